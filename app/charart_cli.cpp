@@ -1,0 +1,163 @@
+// charart-cli: character art on standard output.
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "conversion.h"
+#include "conversion_error.h"
+#include "font.h"
+#include "font_library.h"
+#include "image_writer.h"
+#include "text_encoding.h"
+
+#ifndef CHARART_VERSION
+#define CHARART_VERSION "0"
+#endif
+
+namespace {
+
+using namespace charart;
+
+// Hands each row to standard output as soon as it is made.
+class StdoutSink : public RowSink {
+public:
+    StdoutSink(const TextEncoding& encoding, bool crlf) : encoding_(encoding), ending_(crlf ? "\r\n" : "\n") {}
+    void row(std::string_view row) override
+    {
+        buffer_ += encoding_.isUtf8() ? std::string(row) : encoding_.fromUtf8(row);
+        buffer_ += ending_;
+        if (buffer_.size() >= (1u << 16))
+            flush();
+    }
+    void flush()
+    {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size())
+            throw std::runtime_error("cannot write to standard output");
+        buffer_.clear();
+    }
+
+private:
+    const TextEncoding& encoding_;
+    const char* ending_;
+    std::string buffer_;
+};
+
+std::string readStandardInput()
+{
+    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}
+
+void listFonts(const TextEncoding& encoding)
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    for (const FontEntry& entry : kFontTable) {
+        const auto& faces = fonts.resolve(entry.faceName);
+        std::string line(entry.itemText);
+        if (faces.empty())
+            line += "\t(no face)";
+        else
+            line += "\t" + faces.front().family + "\t" + faces.front().file + ":" +
+                    std::to_string(faces.front().index);
+        std::cout << encoding.fromUtf8(line) << '\n';
+    }
+}
+
+int run(const std::vector<std::string>& arguments)
+{
+    cli::Options options;
+    try {
+        options = cli::parseOptions(arguments);
+    } catch (const cli::UsageError& error) {
+        std::cerr << "charart-cli: " << error.message << '\n' << cli::kUsage << '\n'
+                  << "Try 'charart-cli --help' for more information.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << cli::kUsage << "\n\n" << cli::kHelp;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "charart-cli " CHARART_VERSION "\n";
+        return 0;
+    }
+
+    std::unique_ptr<TextEncoding> encoding;
+    try {
+        encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
+                                                                           : options.encoding);
+    } catch (const std::exception& error) {
+        std::cerr << "charart-cli: " << error.what() << '\n' << cli::kUsage << '\n';
+        return 2;
+    }
+
+    if (options.listFonts) {
+        listFonts(*encoding);
+        return 0;
+    }
+
+    ConversionInputs inputs = options.inputs;
+    DrawingOptions drawing;
+    drawing.ppi = options.ppi;
+    try {
+        inputs.text = encoding->toUtf8(options.textGiven ? inputs.text : readStandardInput());
+        inputs.foreground = encoding->toUtf8(inputs.foreground);
+        inputs.background = encoding->toUtf8(inputs.background);
+        drawing.faceName = encoding->toUtf8(options.faceName);
+    } catch (const std::exception& error) {
+        std::cerr << "charart-cli: " << error.what() << '\n';
+        return 2;
+    }
+
+    StdoutSink sink(*encoding, options.crlf);
+    try {
+        if (options.backgroundFile) {
+            Bitmap picture;
+            convert(inputs, *options.backgroundFile, picture, sink, drawing);
+            if (options.imageFile)
+                writeImage(picture, *options.imageFile);
+        } else if (options.imageFile) {
+            Bitmap surface = blankSurfaceFor(inputs);
+            drawAndSample(inputs, surface, sink, drawing);
+            writeImage(surface, *options.imageFile);
+        } else {
+            convertOnBlank(inputs, sink, drawing);
+        }
+        sink.flush();
+        if (std::fflush(stdout) != 0)
+            throw std::runtime_error("cannot write to standard output");
+    } catch (const ConversionError& error) {
+        std::string message = "charart-cli: " + withFinalPeriod(error.what()) + "\n";
+        try {
+            message = encoding->fromUtf8(message);
+        } catch (const std::exception&) {
+        }
+        std::cerr << message;
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "charart-cli: out of memory\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "charart-cli: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    std::ios::sync_with_stdio(false);
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+}

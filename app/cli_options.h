@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace charart::cli {
+
+struct Options {
+    ConversionInputs inputs;
+    std::string faceName;  // set when --font names a face instead of a letter
+    bool textGiven = false;
+    std::optional<std::string> backgroundFile;
+    std::optional<std::string> imageFile;
+    bool crlf = false;
+    int ppi = kDefaultPpi;
+    std::string encoding;  // empty: the locale's
+    bool listFonts = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Thrown for a command line that cannot be understood; the message says why.
+struct UsageError {
+    std::string message;
+};
+
+// Parses the arguments (after the program name). Text and fill strings stay
+// in the command line's encoding; the caller converts them.
+Options parseOptions(const std::vector<std::string>& arguments);
+
+extern const char* const kUsage;
+extern const char* const kHelp;
+
+}  // namespace charart::cli

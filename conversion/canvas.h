@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bitmap.h"
+#include "font_library.h"
+
+namespace charart {
+
+class Font;
+
+// Draws text on a bitmap the way a window toolkit's canvas does: the text's
+// whole extent box is painted white first, then the glyphs go on top in the
+// ink colour, clipped to the bitmap.
+//
+// The canvas may look at a band of a taller surface: `originY` is the
+// surface row that the bitmap's first row holds, and `surfaceHeight` the
+// surface's full height. Reads and writes use surface coordinates.
+class Canvas {
+public:
+    explicit Canvas(Bitmap& bitmap, FontLibrary& fonts = FontLibrary::shared());
+
+    // A face name keeps at most 31 bytes in GBK, cut at a character boundary.
+    void setFontName(std::string_view name);
+    const std::string& fontName() const { return fontName_; }
+    void setFontSize(int points, int ppi);
+    void setInk(Colour ink) { ink_ = ink; }
+
+    void setBand(long long originY, long long surfaceHeight);
+
+    struct Extent {
+        int width = 0;
+        int height = 0;
+    };
+    Extent textExtent(std::string_view text);
+
+    // Rows that drawing `text` at y may change, relative to y: the extent
+    // box plus any glyph overhang above or below it.
+    struct Reach {
+        int top = 0;
+        int bottom = 0;
+    };
+    Reach reach(std::string_view text);
+    void textOut(long long x, long long y, std::string_view text);
+
+    Colour pixel(long long x, long long y) const
+    {
+        return y < 0 || y >= surfaceHeight_ ? kInvalidColour : bitmap_.pixel(x, y - originY_);
+    }
+
+    Font& font();
+
+private:
+    void fillWhite(long long x, long long y, int width, int height);
+
+    Bitmap& bitmap_;
+    FontLibrary& fonts_;
+    std::string fontName_ = "MS Sans Serif";
+    int points_ = 8;
+    int ppi_ = 96;
+    Colour ink_ = kBlack;
+    long long originY_ = 0;
+    long long surfaceHeight_;
+    std::shared_ptr<Font> font_;
+};
+
+}  // namespace charart

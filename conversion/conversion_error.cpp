@@ -1,0 +1,26 @@
+#include "conversion_error.h"
+
+#include <cstring>
+
+namespace charart {
+
+std::string withFinalPeriod(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
+    return message;
+}
+
+std::string systemErrorText(int errorNumber)
+{
+    std::string text = std::strerror(errorNumber);
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.')
+            break;
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace charart

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace charart {
+
+// The one failure type of a conversion. Its message is the bare text; front
+// ends show it through withFinalPeriod().
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A message shown to the user gets a closing period when its last byte sorts
+// after '.', so "…directory" becomes "…directory." while a message ending in a
+// quote or a period stays as it is.
+std::string withFinalPeriod(const std::string& message);
+
+// The system's text for an errno value, without trailing blanks, control
+// characters and periods.
+std::string systemErrorText(int errorNumber);
+
+}  // namespace charart

@@ -1,0 +1,132 @@
+#include "image_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bmp_reader.h"
+#include "conversion_error.h"
+
+namespace charart {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void failToWrite(const std::string& path, int error)
+{
+    throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
+}
+
+bool endsWithPng(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string ending = path.substr(path.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ending == ".png";
+}
+
+void put16(std::vector<std::uint8_t>& out, unsigned value)
+{
+    out.push_back(std::uint8_t(value));
+    out.push_back(std::uint8_t(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+void writeBmp(const Bitmap& picture, std::FILE* file, const std::string& path)
+{
+    const std::uint32_t stride = (std::uint32_t(picture.width()) * 3 + 3) & ~3u;
+    const std::uint32_t dataSize = stride * std::uint32_t(picture.height());
+    std::vector<std::uint8_t> header;
+    header.push_back('B');
+    header.push_back('M');
+    put32(header, 54 + dataSize);
+    put32(header, 0);
+    put32(header, 54);
+    put32(header, 40);
+    put32(header, std::uint32_t(picture.width()));
+    put32(header, std::uint32_t(picture.height()));
+    put16(header, 1);
+    put16(header, 24);
+    put32(header, 0);
+    put32(header, dataSize);
+    put32(header, 3780);  // 96 pixels per inch
+    put32(header, 3780);
+    put32(header, 0);
+    put32(header, 0);
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
+        failToWrite(path, errno);
+    std::vector<std::uint8_t> line(stride, 0);
+    for (int y = picture.height() - 1; y >= 0; --y) {
+        const Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            line[std::size_t(x) * 3] = blueOf(row[x]);
+            line[std::size_t(x) * 3 + 1] = greenOf(row[x]);
+            line[std::size_t(x) * 3 + 2] = redOf(row[x]);
+        }
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
+            failToWrite(path, errno);
+    }
+}
+
+void writePng(const Bitmap& picture, std::FILE* file, const std::string& path)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        failToWrite(path, ENOMEM);
+    }
+    std::vector<png_byte> line(std::size_t(picture.width()) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        failToWrite(path, errno ? errno : EIO);
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height(); ++y) {
+        const Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            line[std::size_t(x) * 3] = redOf(row[x]);
+            line[std::size_t(x) * 3 + 1] = greenOf(row[x]);
+            line[std::size_t(x) * 3 + 2] = blueOf(row[x]);
+        }
+        png_write_row(png, line.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+}  // namespace
+
+void writeImage(const Bitmap& picture, const std::string& path)
+{
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        failToWrite(path, errno);
+    if (endsWithPng(path) && !picture.empty())
+        writePng(picture, file.get(), path);
+    else
+        writeBmp(picture, file.get(), path);
+    if (std::fflush(file.get()) != 0)
+        failToWrite(path, errno);
+}
+
+}  // namespace charart
