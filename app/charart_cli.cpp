@@ -110,8 +110,10 @@ int run(const std::vector<std::string>& arguments)
     drawing.ppi = options.ppi;
     try {
         inputs.text = encoding->toUtf8(options.textGiven ? inputs.text : readStandardInput());
-        inputs.foreground = encoding->toUtf8(inputs.foreground);
-        inputs.background = encoding->toUtf8(inputs.background);
+        if (options.foregroundGiven)
+            inputs.foreground = encoding->toUtf8(inputs.foreground);
+        if (options.backgroundGiven)
+            inputs.background = encoding->toUtf8(inputs.background);
         drawing.faceName = encoding->toUtf8(options.faceName);
     } catch (const std::exception& error) {
         std::cerr << "charart-cli: " << error.what() << '\n';

@@ -111,8 +111,10 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.inputs.sizeChoice = sizeChoice(value());
         } else if (name == "--fg") {
             options.inputs.foreground = value();
+            options.foregroundGiven = true;
         } else if (name == "--bg") {
             options.inputs.background = value();
+            options.backgroundGiven = true;
         } else if (name == "-b" || name == "--background") {
             options.backgroundFile = value();
         } else if (name == "--image") {

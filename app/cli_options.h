@@ -12,6 +12,8 @@ struct Options {
     ConversionInputs inputs;
     std::string faceName;  // set when --font names a face instead of a letter
     bool textGiven = false;
+    bool foregroundGiven = false;
+    bool backgroundGiven = false;
     std::optional<std::string> backgroundFile;
     std::optional<std::string> imageFile;
     bool crlf = false;

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
+#include "bmp_reader.h"
+#include "image_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void spit(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("charart-cli-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in the test's folder with `input` on standard input.
+    Result run(const std::vector<std::string>& arguments, const std::string& input = "")
+    {
+        spit(dir_ / "stdin", input);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir_.c_str()) != 0)
+                _exit(127);
+            const int in = open("stdin", O_RDONLY);
+            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(CHARART_CLI)};
+            for (const auto& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execv(CHARART_CLI, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        Result result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = slurp(dir_ / "stdout");
+        result.err = slurp(dir_ / "stderr");
+        return result;
+    }
+
+    std::vector<std::string> lines(const std::string& text, const std::string& ending = "\n")
+    {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find(ending, start)) != std::string::npos; start = end + ending.size())
+            out.push_back(text.substr(start, end - start));
+        EXPECT_EQ(start, text.size()) << "output does not end with a line ending";
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+std::string le(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A file header and an info header; pixel data is left to the caller.
+std::string bmpHeader(std::int32_t width, std::int32_t height, int bits, int planes = 1)
+{
+    return "BM" + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(std::uint32_t(width), 4) +
+           le(std::uint32_t(height), 4) + le(std::uint32_t(planes), 2) + le(std::uint32_t(bits), 2) +
+           le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4);
+}
+
+}  // namespace
+
+TEST_F(Cli, PrintsTheDefaultTextAsSeventyTwoRows)
+{
+    const Result r = run({"墨韵书坊"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 72u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.size(), 18u * 3);
+    EXPECT_NE(r.out.find("■"), std::string::npos);
+
+    // Standard input with its line breaks removed gives the same art.
+    EXPECT_EQ(run({}, "墨韵\r\n书坊\n").out, r.out);
+    // Words are joined by single spaces.
+    EXPECT_EQ(run({"a", "b"}).out, run({"a b"}).out);
+    EXPECT_EQ(run({"--", "-s"}).status, 0);
+}
+
+TEST_F(Cli, OptionsShapeTheOutput)
+{
+    const std::string plain = run({"墨韵"}).out;
+
+    const Result crlf = run({"--crlf", "墨韵"});
+    EXPECT_EQ(lines(crlf.out, "\r\n").size(), 36u);
+
+    const Result gbk = run({"--encoding", "gbk", "\xc4\xab\xd4\xcf"});
+    EXPECT_EQ(gbk.status, 0) << gbk.err;
+    std::string expected;
+    for (const auto& row : lines(plain)) {
+        for (std::size_t i = 0; i < row.size(); i += 3)
+            expected += row.compare(i, 3, "■") == 0 ? "\xa1\xf6" : "\xa1\xa1";
+        expected += "\n";
+    }
+    EXPECT_EQ(gbk.out, expected);
+
+    const Result big = run({"-s", "D", "--fg=#", "--bg", ".", "墨"});
+    const auto bigRows = lines(big.out);
+    ASSERT_EQ(bigRows.size(), 40u);
+    EXPECT_EQ(bigRows[0].size(), 40u);
+    EXPECT_EQ(run({"-s28", "--fg=#", "--bg", ".", "墨"}).out, big.out);
+    EXPECT_EQ(run({"-f", "f", "墨韵"}).out, plain);
+
+    const Result empty = run({"--fg", "", "--bg", "", "墨"});
+    EXPECT_EQ(empty.out, std::string(18, '\n'));
+    EXPECT_EQ(run({""}).out, "");
+}
+
+TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-s", "13", "x"}, {"--size"}, {"--bogus"}, {"-f", "", "x"},
+          {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"}}) {
+        const Result r = run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage: charart-cli"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
+{
+    spit(dir_ / "short.bmp", "BM123");
+    spit(dir_ / "notbmp.bmp", std::string(20, 'x'));
+    spit(dir_ / "planes.bmp", bmpHeader(4, 4, 24, 2) + std::string(64, '\0'));
+    spit(dir_ / "huge.bmp", bmpHeader(100000, 100000, 24));
+    fs::create_directory(dir_ / "folder.bmp");
+    const std::string here = dir_.string();
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing.bmp", "Cannot open file \"" + here + "/missing.bmp\". No such file or directory."},
+        {"folder.bmp", "Cannot open file \"" + here + "/folder.bmp\". Is a directory."},
+        {"short.bmp", "Stream read error."},
+        {"notbmp.bmp", "Bitmap image is not valid."},
+        {"planes.bmp", "Bitmap image is not valid."},
+        {"huge.bmp", "System Error.  Code: 12.\r\nCannot allocate memory."},
+    };
+    for (const Case& c : cases) {
+        const Result r = run({"-b", c.file, "墨"});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_EQ(r.err, "charart-cli: " + c.message + "\n") << c.file;
+    }
+}
+
+TEST_F(Cli, DrawsOnTheGivenBitmapAndSavesTheDrawing)
+{
+    spit(dir_ / "empty.bmp", "");
+    const Result onEmpty = run({"-b", "empty.bmp", "--fg", "#", "--bg", ".", "墨"});
+    EXPECT_EQ(onEmpty.status, 0) << onEmpty.err;
+    EXPECT_EQ(onEmpty.out, [] {
+        std::string s;
+        for (int i = 0; i < 18; ++i)
+            s += std::string(18, '#') + "\n";
+        return s;
+    }());
+
+    charart::writeImage(charart::Bitmap(64, 640), (dir_ / "back.bmp").string());
+    const Result onWhite = run({"-b", "back.bmp", "--image", "out.png", "墨韵"});
+    EXPECT_EQ(onWhite.status, 0) << onWhite.err;
+    EXPECT_EQ(onWhite.out, run({"墨韵"}).out);
+    EXPECT_EQ(slurp(dir_ / "out.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    EXPECT_EQ(run({"--image", "blank.bmp", "墨韵"}).status, 0);
+    const charart::Bitmap saved = charart::readBmpFile((dir_ / "blank.bmp").string());
+    EXPECT_EQ(saved.width(), 64);
+    EXPECT_EQ(saved.height(), 36);
+    EXPECT_NE(saved, charart::Bitmap(64, 36));
+}
+
+TEST_F(Cli, InformationalOptions)
+{
+    const Result fonts = run({"--list-fonts"});
+    EXPECT_EQ(fonts.status, 0);
+    const auto rows = lines(fonts.out);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[5].rfind("F 宋体\t", 0), 0u) << rows[5];
+
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--background"), std::string::npos);
+    EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);
+}

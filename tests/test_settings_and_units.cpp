@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "conversion_error.h"
+#include "settings.h"
+#include "text_encoding.h"
+#include "text_units.h"
+
+using namespace charart;
+
+TEST(Settings, TablesHoldTheChoicesAsShown)
+{
+    const std::vector<std::string> items = {"A 方正魏碑简体", "B 方正行楷简体", "C 方正行楷繁体",
+                                            "D 方正康体简体", "E 方正大黑简体", "F 宋体",
+                                            "G 仿宋",         "H 楷体"};
+    ASSERT_EQ(kFontTable.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(kFontTable[i].itemText, items[i]);
+        // The item text is the letter, a space and the face name.
+        EXPECT_EQ(std::string(1, char('A' + i)) + " " + std::string(kFontTable[i].faceName), items[i]);
+    }
+    const int points[] = {12, 16, 20, 28};
+    const int pitches[] = {18, 22, 28, 40};
+    const char* sizeItems[] = {"A 12", "B 16", "C 20", "D 28"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(kSizeTable[i].itemText, sizeItems[i]);
+        EXPECT_EQ(kSizeTable[i].points, points[i]);
+        EXPECT_EQ(kSizeTable[i].cellPitch, pitches[i]);
+    }
+}
+
+TEST(Settings, FreshInputsGiveSongAtTwelvePoints)
+{
+    const ConversionInputs fresh;
+    EXPECT_EQ(fresh.text, "墨韵书坊");
+    EXPECT_EQ(fresh.foreground, "■");
+    EXPECT_EQ(fresh.background, "\u3000");
+    EXPECT_EQ(fontEntry(fresh.fontChoice).faceName, "宋体");
+    EXPECT_EQ(sizeEntry(fresh.sizeChoice).points, 12);
+    EXPECT_EQ(sizeEntry(fresh.sizeChoice).cellPitch, 18);
+    EXPECT_EQ(sizeEntry(3).points, 28);
+    EXPECT_EQ(sizeEntry(3).cellPitch, 40);
+    EXPECT_THROW(fontEntry(8), std::out_of_range);
+    EXPECT_THROW(sizeEntry(-1), std::out_of_range);
+}
+
+TEST(Settings, CharacterHeightRoundsHalvesAwayFromZero)
+{
+    struct Case {
+        int ppi;
+        int heights[4];
+    };
+    for (const Case& c : {Case{96, {16, 21, 27, 37}}, Case{120, {20, 27, 33, 47}},
+                          Case{108, {18, 24, 30, 42}}}) {
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(characterHeight(kSizeTable[i].points, c.ppi), c.heights[i]) << c.ppi << " ppi, size " << i;
+    }
+    EXPECT_EQ(characterHeight(3, 12), 1);    // 0.5 rounds up
+    EXPECT_EQ(characterHeight(-3, 12), -1);  // and -0.5 down
+    EXPECT_EQ(characterHeight(1, 1), 0);
+}
+
+TEST(Messages, PeriodIsAddedOnlyAfterBytesSortingAfterThePeriod)
+{
+    EXPECT_EQ(withFinalPeriod("Stream read error"), "Stream read error.");
+    EXPECT_EQ(withFinalPeriod("Cannot open file \"/x\". "), "Cannot open file \"/x\". ");
+    EXPECT_EQ(withFinalPeriod("ends with quote\""), "ends with quote\"");
+    EXPECT_EQ(withFinalPeriod("done."), "done.");
+    EXPECT_EQ(withFinalPeriod("中文"), "中文.");
+    EXPECT_EQ(withFinalPeriod("code 12"), "code 12.");  // '2' sorts after '.'
+    EXPECT_EQ(withFinalPeriod("a-"), "a-");
+    EXPECT_EQ(withFinalPeriod(""), "");
+}
+
+TEST(Messages, SystemTextIsTrimmed)
+{
+    EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemErrorText(ENOMEM), "Cannot allocate memory");
+}
+
+TEST(TextUnits, ByteWidthsAreGbks)
+{
+    EXPECT_EQ(gbkByteWidth(U'a'), 1);
+    EXPECT_EQ(gbkByteWidth(U'\t'), 1);
+    EXPECT_EQ(gbkByteWidth(U'墨'), 2);
+    EXPECT_EQ(gbkByteWidth(U'■'), 2);
+    EXPECT_EQ(gbkByteWidth(U'\u3000'), 2);
+    EXPECT_EQ(gbkByteWidth(U'é'), 2);
+    EXPECT_EQ(gbkByteWidth(U'\u20AC'), 1);     // the euro sign has a byte of its own in code page 936
+    EXPECT_EQ(gbkByteWidth(U'\U0001F600'), 2);  // not in GBK at all
+    EXPECT_EQ(gbkByteWidth(U'\uAC00'), 2);      // Hangul: not in GBK either
+}
+
+TEST(TextUnits, SplitNeverBreaksACharacterAndKeepsTheLastOne)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> units;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"Hi", {"Hi"}},
+        {"abc", {"ab", "c"}},
+        {"a墨", {"a", "墨"}},
+        {"1个2", {"1", "个", "2"}},
+        {"ab墨cd", {"ab", "墨", "cd"}},
+        {"墨韵书坊", {"墨", "韵", "书", "坊"}},
+        {"a b", {"a ", "b"}},
+        {"\u20ACx", {"\u20ACx"}},
+        {"😀a", {"😀", "a"}},
+        {"x\xff", {"x", "\xff"}},  // a malformed byte decodes as U+FFFD, a double-byte character
+    };
+    for (const Case& c : cases) {
+        const auto units = splitUnits(c.text);
+        EXPECT_EQ(std::vector<std::string>(units.begin(), units.end()), c.units) << c.text;
+        EXPECT_EQ(countUnits(c.text), c.units.size()) << c.text;
+    }
+}
+
+TEST(TextUnits, MalformedUtf8AlwaysMakesProgress)
+{
+    const std::string bad = "\xe5\xa2\xff\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xe5";
+    std::size_t pos = 0;
+    int steps = 0;
+    while (pos < bad.size()) {
+        EXPECT_EQ(nextCodePoint(bad, pos), U'\uFFFD');
+        ++steps;
+    }
+    EXPECT_EQ(steps, int(bad.size()));
+}
+
+TEST(TextEncoding, ConvertsBetweenGbkAndUtf8)
+{
+    TextEncoding gbk("gbk");
+    EXPECT_EQ(gbk.toUtf8("\xc4\xab\xd4\xcf"), "墨韵");
+    EXPECT_EQ(gbk.fromUtf8("墨韵 a"), "\xc4\xab\xd4\xcf a");
+    EXPECT_THROW(gbk.toUtf8("\xc4"), std::runtime_error);
+    EXPECT_THROW(TextEncoding("no-such-charset"), std::runtime_error);
+    TextEncoding utf8("utf8");
+    EXPECT_TRUE(utf8.isUtf8());
+    EXPECT_EQ(utf8.toUtf8("\xff"), "\xff");
+}
