@@ -32,7 +32,10 @@ public:
     StdoutSink(const TextEncoding& encoding, bool crlf) : encoding_(encoding), ending_(crlf ? "\r\n" : "\n") {}
     void row(std::string_view row) override
     {
-        buffer_ += encoding_.isUtf8() ? std::string(row) : encoding_.fromUtf8(row);
+        if (encoding_.isUtf8())
+            buffer_.append(row);
+        else
+            buffer_ += encoding_.fromUtf8(row);
         buffer_ += ending_;
         if (buffer_.size() >= (1u << 16))
             flush();
