@@ -1,96 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bitmap.h"
 #include "bmp_reader.h"
+#include "cli_runner.h"
 #include "image_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using namespace charart::testing;
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override
+    CliResult run(const std::vector<std::string>& arguments, const std::string& input = "")
     {
-        dir_ = fs::temp_directory_path() /
-               ("charart-cli-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the program in the test's folder with `input` on standard input.
-    Result run(const std::vector<std::string>& arguments, const std::string& input = "")
-    {
-        spit(dir_ / "stdin", input);
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir_.c_str()) != 0)
-                _exit(127);
-            const int in = open("stdin", O_RDONLY);
-            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(CHARART_CLI)};
-            for (const auto& a : arguments)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            execv(CHARART_CLI, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        Result result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = slurp(dir_ / "stdout");
-        result.err = slurp(dir_ / "stderr");
-        return result;
+        return runCli(folder_.path(), arguments, input);
     }
 
-    std::vector<std::string> lines(const std::string& text, const std::string& ending = "\n")
-    {
-        std::vector<std::string> out;
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find(ending, start)) != std::string::npos; start = end + ending.size())
-            out.push_back(text.substr(start, end - start));
-        EXPECT_EQ(start, text.size()) << "output does not end with a line ending";
-        return out;
-    }
-
-    fs::path dir_;
+    TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 std::string le(std::uint32_t value, int bytes)
@@ -113,7 +47,7 @@ std::string bmpHeader(std::int32_t width, std::int32_t height, int bits, int pla
 
 TEST_F(Cli, PrintsTheDefaultTextAsSeventyTwoRows)
 {
-    const Result r = run({"墨韵书坊"});
+    const CliResult r = run({"墨韵书坊"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto rows = lines(r.out);
@@ -133,10 +67,10 @@ TEST_F(Cli, OptionsShapeTheOutput)
 {
     const std::string plain = run({"墨韵"}).out;
 
-    const Result crlf = run({"--crlf", "墨韵"});
+    const CliResult crlf = run({"--crlf", "墨韵"});
     EXPECT_EQ(lines(crlf.out, "\r\n").size(), 36u);
 
-    const Result gbk = run({"--encoding", "gbk", "\xc4\xab\xd4\xcf"});
+    const CliResult gbk = run({"--encoding", "gbk", "\xc4\xab\xd4\xcf"});
     EXPECT_EQ(gbk.status, 0) << gbk.err;
     std::string expected;
     for (const auto& row : lines(plain)) {
@@ -146,14 +80,14 @@ TEST_F(Cli, OptionsShapeTheOutput)
     }
     EXPECT_EQ(gbk.out, expected);
 
-    const Result big = run({"-s", "D", "--fg=#", "--bg", ".", "墨"});
+    const CliResult big = run({"-s", "D", "--fg=#", "--bg", ".", "墨"});
     const auto bigRows = lines(big.out);
     ASSERT_EQ(bigRows.size(), 40u);
     EXPECT_EQ(bigRows[0].size(), 40u);
     EXPECT_EQ(run({"-s28", "--fg=#", "--bg", ".", "墨"}).out, big.out);
     EXPECT_EQ(run({"-f", "f", "墨韵"}).out, plain);
 
-    const Result empty = run({"--fg", "", "--bg", "", "墨"});
+    const CliResult empty = run({"--fg", "", "--bg", "", "墨"});
     EXPECT_EQ(empty.out, std::string(18, '\n'));
     EXPECT_EQ(run({""}).out, "");
 }
@@ -163,7 +97,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-s", "13", "x"}, {"--size"}, {"--bogus"}, {"-f", "", "x"},
           {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"}}) {
-        const Result r = run(arguments);
+        const CliResult r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments[0];
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: charart-cli"), std::string::npos) << r.err;
@@ -191,7 +125,7 @@ TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
         {"huge.bmp", "System Error.  Code: 12.\r\nCannot allocate memory."},
     };
     for (const Case& c : cases) {
-        const Result r = run({"-b", c.file, "墨"});
+        const CliResult r = run({"-b", c.file, "墨"});
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_EQ(r.out, "") << c.file;
         EXPECT_EQ(r.err, "charart-cli: " + c.message + "\n") << c.file;
@@ -201,7 +135,7 @@ TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
 TEST_F(Cli, DrawsOnTheGivenBitmapAndSavesTheDrawing)
 {
     spit(dir_ / "empty.bmp", "");
-    const Result onEmpty = run({"-b", "empty.bmp", "--fg", "#", "--bg", ".", "墨"});
+    const CliResult onEmpty = run({"-b", "empty.bmp", "--fg", "#", "--bg", ".", "墨"});
     EXPECT_EQ(onEmpty.status, 0) << onEmpty.err;
     EXPECT_EQ(onEmpty.out, [] {
         std::string s;
@@ -211,7 +145,7 @@ TEST_F(Cli, DrawsOnTheGivenBitmapAndSavesTheDrawing)
     }());
 
     charart::writeImage(charart::Bitmap(64, 640), (dir_ / "back.bmp").string());
-    const Result onWhite = run({"-b", "back.bmp", "--image", "out.png", "墨韵"});
+    const CliResult onWhite = run({"-b", "back.bmp", "--image", "out.png", "墨韵"});
     EXPECT_EQ(onWhite.status, 0) << onWhite.err;
     EXPECT_EQ(onWhite.out, run({"墨韵"}).out);
     EXPECT_EQ(slurp(dir_ / "out.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -225,13 +159,13 @@ TEST_F(Cli, DrawsOnTheGivenBitmapAndSavesTheDrawing)
 
 TEST_F(Cli, InformationalOptions)
 {
-    const Result fonts = run({"--list-fonts"});
+    const CliResult fonts = run({"--list-fonts"});
     EXPECT_EQ(fonts.status, 0);
     const auto rows = lines(fonts.out);
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[5].rfind("F 宋体\t", 0), 0u) << rows[5];
 
-    const Result help = run({"--help"});
+    const CliResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--background"), std::string::npos);
     EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);

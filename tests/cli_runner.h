@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace charart::testing {
+
+struct CliResult {
+    int status = -1;  // exit code, or 128 + signal
+    std::string out;
+    std::string err;
+    long peakKilobytes = 0;
+};
+
+// Runs charart-cli in `folder` under the C.UTF-8 locale, with `input` on
+// standard input; standard output and error are kept in files there.
+CliResult runCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                 const std::string& input = "");
+
+std::string slurp(const std::filesystem::path& path);
+void spit(const std::filesystem::path& path, const std::string& bytes);
+
+// Splits output into lines, checking that it ends with `ending`.
+std::vector<std::string> lines(const std::string& text, const std::string& ending = "\n");
+
+// A fresh folder for the running test, removed by the destructor.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace charart::testing
