@@ -2,13 +2,21 @@
 # make test  — install what is missing, build, run every test
 # make bench — speed and memory figures (see bench/README.md)
 # make fuzz  — run each fuzzer for FUZZ_SECONDS (default 600)
+#
+# `make test` = unit, window and command-line tests, then the same suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# fuzzer for TEST_FUZZ_SECONDS (default 60).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 RUN_DIR ?= $(BUILD)/run
 
-.PHONY: all deps build run test install clean
+FUZZ_SECONDS ?= 600
+TEST_FUZZ_SECONDS ?= 60
+FUZZERS = fuzz_bmp_reader fuzz_conversion
+
+.PHONY: all deps build run test test-unit test-sanitize fuzz fuzz-build install clean
 
 all: build
 
@@ -23,12 +31,46 @@ run: build
 	@scripts/run-charart $(BUILD)
 
 test: deps
+	$(MAKE) --no-print-directory test-unit
+	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+test-unit: deps
 	cmake -S . -B $(BUILD)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARART_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-test -j $(JOBS)
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCHARART_WERROR=ON -DCHARART_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCHARART_BUILD_FUZZ=ON -DCHARART_BUILD_UI=OFF -DCHARART_BUILD_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+
+# Each fuzzer starts from the checked-in seeds; what it finds new goes to
+# $(BUILD)-fuzz/corpus, and a crash leaves its input in $(BUILD)-fuzz.
+fuzz: fuzz-build
+	@for f in $(FUZZERS); do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$f; \
+	  echo "== $$f for $(FUZZ_SECONDS) s"; \
+	  if ! $(BUILD)-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=20 \
+	      -print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/ \
+	      $(BUILD)-fuzz/corpus/$$f fuzz/seeds/$$f > $(BUILD)-fuzz/$$f.log 2>&1; then \
+	    tail -n 80 $(BUILD)-fuzz/$$f.log; echo "$$f failed: see $(BUILD)-fuzz/$$f.log"; exit 1; \
+	  fi; \
+	  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' $(BUILD)-fuzz/$$f.log; \
+	  grep -E '^#[0-9]+.*(DONE|INITED)' $(BUILD)-fuzz/$$f.log | tail -n 1; \
+	done
 
 install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz

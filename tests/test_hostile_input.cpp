@@ -31,6 +31,13 @@ std::string infoBitmap(std::int32_t width, std::int32_t height, int bits, std::u
 
 constexpr long kMemoryBoundKilobytes = 96 * 1024;
 
+// Sanitizer runtimes add shadow memory and quarantine, so peaks mean nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 }  // namespace
 
 TEST(HostileInput, MillionCharacterTextStreamsInBoundedMemory)
@@ -44,7 +51,8 @@ TEST(HostileInput, MillionCharacterTextStreamsInBoundedMemory)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.size(), 1000000u * 18);
     EXPECT_EQ(r.out.find_first_not_of('\n'), std::string::npos);
-    EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes);
+    if (!kSanitized)
+        EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes);
 }
 
 TEST(HostileInput, LongFillStringsAreCopiedWhole)
@@ -95,8 +103,9 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         {"zerowidth.bmp", infoBitmap(0, 10, 24), 1, notValid},
         {"zeroheight.bmp", infoBitmap(10, 0, 24), 1, notValid},
         {"negativewidth.bmp", infoBitmap(-10, 10, 24), 1, notValid},
-        // A palette claiming four billion colours, cut by the file's end.
-        {"palette.bmp", infoBitmap(2, 2, 8, 54, 0, 0xFFFFFFFF), 1, "charart-cli: Stream read error.\n"},
+        // A palette claiming four billion colours, cut short where the pixels start.
+        {"palette.bmp", infoBitmap(2, 2, 8, 54, 0, 0xFFFFFFFF), 0, ""},
+        {"palette-end.bmp", infoBitmap(2, 2, 8, 0, 0, 0xFFFFFFFF), 1, "charart-cli: Stream read error.\n"},
         // Pixel data said to start far past the end of the file.
         {"offset.bmp", infoBitmap(2, 2, 24, 0xFFFFFFF0) + std::string(16, '\0'), 0, ""},
         // RLE8 runs and deltas reaching past the rows and the file.
@@ -109,6 +118,7 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         EXPECT_EQ(r.err, c.message) << c.name;
         EXPECT_EQ(r.out.empty(), c.status != 0) << c.name;
-        EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes) << c.name;
+        if (!kSanitized)
+            EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes) << c.name;
     }
 }
