@@ -51,8 +51,9 @@ TEST(HostileInput, MillionCharacterTextStreamsInBoundedMemory)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.size(), 1000000u * 18);
     EXPECT_EQ(r.out.find_first_not_of('\n'), std::string::npos);
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes);
+    }
 }
 
 TEST(HostileInput, LongFillStringsAreCopiedWhole)
@@ -118,7 +119,8 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         EXPECT_EQ(r.err, c.message) << c.name;
         EXPECT_EQ(r.out.empty(), c.status != 0) << c.name;
-        if (!kSanitized)
+        if (!kSanitized) {
             EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes) << c.name;
+        }
     }
 }

@@ -1,0 +1,138 @@
+#!/bin/sh
+# The real window on a private X server, driven from the keyboard:
+#  1. with back.bmp in its folder, Tab then Space must put on the X clipboard
+#     exactly what `charart-cli --crlf` prints for the same inputs;
+#  2. without back.bmp, the same keys must bring up an error box captioned
+#     "charart" and leave the clipboard alone.
+# Exits 77 (skipped) only when no X server can be started here.
+#
+# usage: xvfb_smoke.sh CHARART CHARART_CLI BACK_BMP
+set -u
+
+# The programs run from other folders below.
+absolute() {
+    case $1 in
+    /*) printf '%s' "$1" ;;
+    *) printf '%s/%s' "$PWD" "$1" ;;
+    esac
+}
+charart=$(absolute "$1")
+cli=$(absolute "$2")
+back=$(absolute "$3")
+
+for tool in Xvfb xdotool xclip; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "xvfb_smoke: $tool is missing; scripts/install-deps installs it" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d)
+children=""
+cleanup() {
+    for pid in $children; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in $children; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+    echo "xvfb_smoke: $*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+children="$xvfb"
+tries=0
+while [ ! -s "$work/display" ]; do
+    if ! kill -0 "$xvfb" 2>/dev/null || [ $tries -ge 150 ]; then
+        echo "xvfb_smoke: skipped, Xvfb does not start here:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 77
+    fi
+    sleep 0.1
+    tries=$((tries + 1))
+done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+# The window's resolution decides the character height; pin it so the
+# command line can be asked for the same.
+export QT_QPA_PLATFORM=xcb QT_FONT_DPI=96
+unset WAYLAND_DISPLAY
+
+# Starts the window in folder $1 and leaves its id in $window.
+start_window() {
+    (cd "$1" && exec "$charart") >"$work/charart.log" 2>&1 &
+    app=$!
+    children="$app $children"
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name 'By tolvan27$' | head -n 1)
+    [ -n "$window" ] || fail "the window did not appear"
+    timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
+}
+
+# Puts $1 on the clipboard from a helper that keeps serving it.
+hold_clipboard() {
+    printf '%s' "$1" | xclip -quiet -selection clipboard -in >/dev/null 2>&1 &
+    children="$! $children"
+    tries=0
+    until [ "$(read_clipboard)" = "$1" ]; do
+        [ $tries -ge 50 ] && fail "could not set the clipboard"
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+}
+
+read_clipboard() {
+    timeout 5 xclip -out -selection clipboard -target UTF8_STRING 2>/dev/null
+}
+
+stop_window() {
+    kill -0 "$app" 2>/dev/null || fail "the window has gone"
+    kill "$app"
+    wait "$app" 2>/dev/null
+}
+
+# 1. A conversion reaches the real clipboard, byte for byte.
+mkdir "$work/ok" "$work/missing"
+cp "$back" "$work/ok/back.bmp"
+(cd "$work/ok" && "$cli" --encoding UTF-8 --crlf --ppi 96 -b back.bmp -f F -s A --fg '■' --bg '　' 墨韵书坊) \
+    >"$work/expected" 2>"$work/cli.log" || fail "charart-cli failed"
+[ -s "$work/expected" ] || fail "charart-cli printed nothing"
+
+hold_clipboard "held before the click"
+start_window "$work/ok"
+xdotool key --delay 100 Tab space
+tries=0
+while :; do
+    read_clipboard >"$work/clipboard"
+    cmp -s "$work/clipboard" "$work/expected" && break
+    [ $tries -ge 100 ] && {
+        cmp "$work/clipboard" "$work/expected" >&2
+        fail "the clipboard does not hold the conversion"
+    }
+    sleep 0.1
+    tries=$((tries + 1))
+done
+stop_window
+
+# 2. A missing back.bmp is reported in a box captioned with the program's
+#    name, and the clipboard keeps what it held.
+hold_clipboard "held before the click"
+start_window "$work/missing"
+xdotool key --delay 100 Tab space
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
+[ -n "$box" ] || fail "no error box captioned \"charart\" appeared"
+[ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
+stop_window
+
+echo "xvfb_smoke: ok"

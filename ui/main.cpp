@@ -1,0 +1,156 @@
+#include "main.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "bitmap_image.h"
+#include "clipboard.h"
+#include "conversion.h"
+#include "conversion_error.h"
+#include "form_scaling.h"
+
+using namespace charart;
+using namespace charart::ui;
+
+namespace {
+
+// The .ui format keeps font sizes in points only, so the layout's pixel
+// heights live here.
+constexpr int kWindowFontHeight = kLayoutTextHeight;
+constexpr int kEdit1FontHeight = 14;
+
+// The rows as the result box's text, each ended by CR LF. The window is not
+// served while a conversion runs, so the box takes them all at once.
+class ResultText final : public RowSink {
+public:
+    void row(std::string_view row) override
+    {
+        text_ += QString::fromUtf8(row.data(), qsizetype(row.size()));
+        text_ += u"\r\n";
+    }
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+int primaryScreenPpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : kLayoutPpi;
+}
+
+SystemClipboard& systemClipboard()
+{
+    static SystemClipboard clipboard;
+    return clipboard;
+}
+
+void setPixelHeight(QWidget& widget, int height)
+{
+    QFont font = widget.font();
+    font.setPixelSize(height);
+    widget.setFont(font);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm1(primaryScreenPpi(), parent) {}
+
+TForm1::TForm1(int ppi, QWidget* parent) : QWidget(parent), ppi_(ppi), clipboard_(&systemClipboard())
+{
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+
+    scaleLayout();
+    chainTabOrder();
+    Edit1->setFocus();
+    Edit1->selectAll();
+    // Queued, so that a failure reaches the application object through
+    // Qt's event delivery alone, not by unwinding the button's own click
+    // handling, which is built without exception support.
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click, Qt::QueuedConnection);
+    centreOnScreen();
+}
+
+void TForm1::Button1Click()
+{
+    Memo1->clear();
+
+    ConversionInputs inputs;
+    inputs.text = Edit1->text().toStdString();
+    inputs.foreground = Edit2->text().toStdString();
+    inputs.background = Edit3->text().toStdString();
+    inputs.fontChoice = rg1->itemIndex();
+    inputs.sizeChoice = RadioGroup1->itemIndex();
+    DrawingOptions options;
+    options.ppi = ppi_;
+    const QColor ink = palette().color(QPalette::WindowText);
+    options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
+
+    ResultText result;
+    convert(inputs, "back.bmp", picture_, result, options);
+    Memo1->setText(result.text());
+    showPicture();
+
+    if (!clipboard_->putText(Memo1->text()))
+        throw ConversionError("Cannot open clipboard");
+}
+
+// The layout is drawn for 96 ppi. The window font follows the screen's
+// resolution, and when its height moves off the layout's, every control and
+// the client area grow or shrink with it.
+void TForm1::scaleLayout()
+{
+    const int textHeight = fontHeightFor(kWindowFontHeight, ppi_);
+    const LayoutScale scale(textHeight);
+    setPixelHeight(*this, textHeight);
+    setPixelHeight(*Edit1, scale.apply(kEdit1FontHeight));
+    if (!scale.isIdentity()) {
+        for (QWidget* control : std::initializer_list<QWidget*>{Memo1, GroupBox1, Image1, rg1, RadioGroup1, lbl1,
+                                                                Edit2, lbl2, Edit3, Label2, Edit1, Button1})
+            control->setGeometry(scale.apply(control->geometry()));
+    }
+    setFixedSize(scale.apply(size()));
+    // Image1 sizes itself to its picture.
+    if (const QPixmap picture = Image1->pixmap(); !picture.isNull())
+        Image1->resize(picture.size());
+}
+
+// Every item of a radio group is chained; the group itself lets only its
+// selected item stop the Tab key.
+void TForm1::chainTabOrder()
+{
+    QList<QWidget*> order{Edit1, Button1, Memo1, Edit2, Edit3};
+    for (QRadioButton* item : rg1->buttons())
+        order << item;
+    for (QRadioButton* item : RadioGroup1->buttons())
+        order << item;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::centreOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+// An empty picture leaves Image1 its size.
+void TForm1::showPicture()
+{
+    const QImage image = toQImage(picture_);
+    Image1->setPixmap(QPixmap::fromImage(image));
+    if (!image.isNull())
+        Image1->resize(image.size());
+}

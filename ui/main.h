@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include "bitmap.h"
+#include "ui_main.h"
+
+namespace charart::ui {
+class Clipboard;
+}
+
+// The program's one window: the text and its settings, the start button,
+// the work area showing the last drawing and the box holding its rows.
+// The controls keep the names the layout gives them.
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    // Laid out for the primary screen's logical resolution.
+    explicit TForm1(QWidget* parent = nullptr);
+    // Laid out, and converting, for a screen of `ppi` pixels per inch.
+    explicit TForm1(int ppi, QWidget* parent = nullptr);
+
+    int ppi() const { return ppi_; }
+
+    // Where each result goes; the desktop's clipboard until replaced.
+    void setClipboard(charart::ui::Clipboard& clipboard) { clipboard_ = &clipboard; }
+
+    // Runs a conversion with the current values. Failures are left to the
+    // application object, which shows them.
+    void Button1Click();
+
+private:
+    void scaleLayout();
+    void chainTabOrder();
+    void centreOnScreen();
+    void showPicture();
+
+    const int ppi_;
+    charart::Bitmap picture_;  // what the last conversion drew on
+    charart::ui::Clipboard* clipboard_;
+};
