@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "conversion_error.h"
+#include "huge_pages.h"
 
 namespace charart {
 namespace {
@@ -463,6 +464,11 @@ Bitmap readBmpFile(const std::string& path)
             if (useful <= data.size())
                 break;
             limit = std::size_t(std::min<std::uint64_t>(useful, std::numeric_limits<std::size_t>::max()));
+            if (sizeHint > data.size()) {
+                const std::size_t expected = std::min(limit, sizeHint);
+                data.reserve(expected);
+                preferHugePages(data.data(), expected);
+            }
         }
         std::size_t chunk = std::max(data.size(), kFirstBlock);
         if (sizeHint > data.size())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,16 @@ public:
     Colour pixel(long long x, long long y) const
     {
         return y < 0 || y >= surfaceHeight_ ? kInvalidColour : bitmap_.pixel(x, y - originY_);
+    }
+
+    // The pixels of surface row y that the bitmap holds, left to right;
+    // empty outside the surface.
+    std::span<const Colour> row(long long y) const
+    {
+        const long long local = y - originY_;
+        if (y < 0 || y >= surfaceHeight_ || local < 0 || local >= bitmap_.height())
+            return {};
+        return {bitmap_.row(int(local)), std::size_t(bitmap_.width())};
     }
 
     Font& font();

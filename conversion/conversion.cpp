@@ -1,6 +1,8 @@
 #include "conversion.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 #include "bmp_reader.h"
 #include "canvas.h"
@@ -26,16 +28,43 @@ void prepare(Canvas& canvas, const ConversionInputs& inputs, const DrawingOption
 
 // Rows [from, to) of the strip x = 0 .. pitch-1; exactly 0x00FFFFFF is
 // background, anything else (including outside the surface) foreground.
+// A long conversion spends most of its time here: each row goes into a
+// buffer sized once, read through a row pointer, and fill strings of up to
+// 4 bytes are stored as one word each (the next piece overwrites the rest).
 void sampleRows(const Canvas& canvas, long long from, long long to, int pitch,
                 const ConversionInputs& inputs, RowSink& sink)
 {
-    std::string row;
-    row.reserve(std::size_t(pitch) * std::max(inputs.foreground.size(), inputs.background.size()));
+    const std::string_view fill[2] = {inputs.foreground, inputs.background};
+    const std::size_t length[2] = {fill[0].size(), fill[1].size()};
+    const bool asWords = length[0] <= 4 && length[1] <= 4;
+    char word[2][4] = {};
+    if (asWords) {
+        std::copy(fill[0].begin(), fill[0].end(), word[0]);
+        std::copy(fill[1].begin(), fill[1].end(), word[1]);
+    }
+    std::string row(std::size_t(pitch) * std::max(length[0], length[1]) + 4, '\0');
     for (long long y = from; y < to; ++y) {
-        row.clear();
-        for (int x = 0; x < pitch; ++x)
-            row += canvas.pixel(x, y) == kWhite ? inputs.background : inputs.foreground;
-        sink.row(row);
+        const std::span<const Colour> pixels = canvas.row(y);
+        const Colour* const src = pixels.data();
+        const int inside = int(std::min<std::size_t>(pixels.size(), std::size_t(pitch)));
+        char* out = row.data();
+        if (asWords) {
+            for (int x = 0; x < inside; ++x) {
+                const bool white = src[x] == kWhite;
+                std::memcpy(out, word[white], 4);
+                out += length[white];
+            }
+            for (int x = inside; x < pitch; ++x) {
+                std::memcpy(out, word[0], 4);
+                out += length[0];
+            }
+        } else {
+            for (int x = 0; x < pitch; ++x) {
+                const std::string_view piece = fill[x < inside && src[x] == kWhite];
+                out = std::copy(piece.begin(), piece.end(), out);
+            }
+        }
+        sink.row(std::string_view(row.data(), std::size_t(out - row.data())));
     }
 }
 
