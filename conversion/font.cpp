@@ -3,14 +3,18 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <cmath>
 
 namespace charart {
 
 namespace {
+
+constexpr std::size_t kNoFace = std::size_t(-1);
+
+// Ideographs that span the whole ideographic box in every Chinese face,
+// traditional-only ones included.
+constexpr char32_t kReferenceIdeographs[] = {U'中', U'田', U'回', U'国', U'口'};
 
 bool hasStrike(FT_Face face, int pixelHeight)
 {
@@ -20,12 +24,38 @@ bool hasStrike(FT_Face face, int pixelHeight)
     return false;
 }
 
-// Every pixel that is not pure white becomes ink, so a smoothed edge turns
-// into a solid fringe that thickens strokes until small characters clog.
-// Two-level rendering keeps strokes one pixel wide where the designer put
-// them: a face's own bitmap strike when it has one at this size (hand-tuned
-// for exactly this), otherwise the hinted outline rendered in two levels.
-constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO;
+// Characters that rightly draw nothing; any other character whose glyph is
+// empty is looked for in the next face.
+bool drawsNothing(char32_t c)
+{
+    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 ||
+           c == 0xFEFF || c == 0xFFA0 || c == 0x115F || c == 0x1160;
+}
+
+// Every pixel that is not pure white becomes ink, so the rasteriser decides
+// whether the art can be read. One rule, chosen by reading the art back with
+// tesseract for all eight faces at all four sizes (bench/legibility.py):
+// - a face's own bitmap strike, hand-tuned for exactly that pixel size,
+//   whenever it has one;
+// - otherwise the outline in 256 levels, a pixel becoming ink when at least
+//   a quarter of it is covered. Two-level rendering (ink at half coverage)
+//   breaks the hairlines of Song, FangSong and Kai faces, and keeping the
+//   smoothing turns every faint edge pixel solid, so strokes fatten until
+//   small characters clog: both read back worse, smoothing drawing level
+//   only at 28 points;
+// - hinted lightly (horizontal strokes snapped to whole rows) from 17 pixels
+//   up, and not at all below: at 16 pixels a dense ideograph has more
+//   horizontal strokes than rows, and snapping merges neighbours (墨, 春)
+//   where unhinted coverage keeps their gaps.
+constexpr int kLargestUnhintedPixelHeight = 16;
+constexpr unsigned kInkCoverage = 64;
+
+FT_Int32 outlineLoadFlags(int pixelHeight)
+{
+    return pixelHeight <= kLargestUnhintedPixelHeight ? FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING
+                                                      : FT_LOAD_TARGET_LIGHT;
+}
 
 void copyCoverage(const FT_Bitmap& bitmap, Glyph& glyph)
 {
@@ -36,83 +66,132 @@ void copyCoverage(const FT_Bitmap& bitmap, Glyph& glyph)
         const unsigned char* src = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
         std::uint8_t* dst = glyph.coverage.data() + std::size_t(y) * std::size_t(glyph.width);
         for (int x = 0; x < glyph.width; ++x) {
+            unsigned coverage = 0;
             switch (bitmap.pixel_mode) {
             case FT_PIXEL_MODE_MONO:
-                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                coverage = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
                 break;
             case FT_PIXEL_MODE_GRAY:
-                dst[x] = bitmap.num_grays == 256
-                             ? src[x]
-                             : std::uint8_t(src[x] * 255 / std::max(1, bitmap.num_grays - 1));
+                coverage = bitmap.num_grays == 256 ? src[x] : src[x] * 255u / unsigned(std::max(1, bitmap.num_grays - 1));
                 break;
             default:
-                dst[x] = 0;
+                break;
             }
+            dst[x] = coverage >= kInkCoverage ? 255 : 0;
         }
     }
 }
 
 }  // namespace
 
+bool Glyph::hasInk() const
+{
+    return std::any_of(coverage.begin(), coverage.end(), [](std::uint8_t a) { return a != 0; });
+}
+
 Font::Font(FT_Library library, std::vector<FaceSource> faces, int pixelHeight)
-    : library_(library), faces_(std::move(faces)), opened_(faces_.size(), nullptr),
-      pixelHeight_(std::max(1, pixelHeight))
+    : library_(library), faces_(std::move(faces)), pixelHeight_(std::max(1, pixelHeight))
 {
     if (faces_.empty())
         faces_.push_back(FaceSource{});
-    opened_.resize(faces_.size(), nullptr);
+    opened_.resize(faces_.size());
+
+    // The extent box is one em tall, with the primary face's ideographs
+    // centred in it, as the Chinese faces the font table names are built:
+    // their Windows ascent and descent add up to the em. A cell is only one
+    // to three pixels taller than the em, so a taller box (many free faces
+    // reserve room for accents) would push every glyph down into the next
+    // cell, where that cell's box paints over its foot.
     FT_Face face = openFace(0);
     if (!face) {
         ascent_ = pixelHeight_;
         return;
     }
-    // Line extent as Windows computes it: the OS/2 table's Windows ascent
-    // and descent, scaled to the em; the size metrics otherwise.
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    if (os2 && os2->version != 0xFFFF && face->units_per_EM > 0 && !hasStrike(face, pixelHeight_)) {
-        const double scale = double(pixelHeight_) / face->units_per_EM;
-        ascent_ = int(std::ceil(os2->usWinAscent * scale - 1e-9));
-        descent_ = int(std::ceil(os2->usWinDescent * scale - 1e-9));
+    measure(0);
+    const Opened& primary = opened_[0];
+    if (primary.hasIdeographs) {
+        ascent_ = (primary.inkMiddleTwice + pixelHeight_ + 1) / 2;
     } else {
-        ascent_ = int((face->size->metrics.ascender + 63) >> 6);
-        descent_ = int((-face->size->metrics.descender + 63) >> 6);
+        const long span = long(face->ascender) - long(face->descender);
+        ascent_ = span > 0 ? int((long(face->ascender) * pixelHeight_ + span / 2) / span) : pixelHeight_;
     }
-    if (ascent_ + descent_ <= 0)
-        ascent_ = pixelHeight_;
+    ascent_ = std::clamp(ascent_, 0, 2 * pixelHeight_);
+    descent_ = std::max(0, pixelHeight_ - ascent_);
 }
 
 Font::~Font()
 {
-    for (FT_Face face : opened_)
-        if (face)
-            FT_Done_Face(face);
+    for (const Opened& opened : opened_)
+        if (opened.face)
+            FT_Done_Face(opened.face);
 }
 
 FT_Face Font::openFace(std::size_t index)
 {
-    if (opened_[index] || faces_[index].file.empty())
-        return opened_[index];
+    Opened& opened = opened_[index];
+    if (opened.tried)
+        return opened.face;
+    opened.tried = true;
+    if (faces_[index].file.empty())
+        return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(library_, faces_[index].file.c_str(), faces_[index].index, &face) != 0)
         return nullptr;
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelHeight_)) != 0 && face->num_fixed_sizes > 0)
         FT_Select_Size(face, 0);
-    opened_[index] = face;
+    opened.face = face;
+    opened.strike = hasStrike(face, pixelHeight_);
     return face;
+}
+
+// Where this face's ideographs sit, as drawn at this size, so that faces
+// standing in for one another per character share one middle line.
+void Font::measure(std::size_t index)
+{
+    Opened& opened = opened_[index];
+    if (opened.measured)
+        return;
+    opened.measured = true;
+    if (!openFace(index))
+        return;
+    int top = 0;
+    int bottom = 0;
+    for (char32_t c : kReferenceIdeographs) {
+        Glyph g;
+        if (FT_Get_Char_Index(opened.face, FT_ULong(c)) == 0 || !load(index, c, g) || g.rows == 0)
+            continue;
+        top = opened.hasIdeographs ? std::max(top, g.top) : g.top;
+        bottom = opened.hasIdeographs ? std::min(bottom, g.top - g.rows) : g.top - g.rows;
+        opened.hasIdeographs = true;
+    }
+    opened.inkMiddleTwice = top + bottom;
+}
+
+bool Font::load(std::size_t faceIndex, char32_t c, Glyph& glyph)
+{
+    FT_Face face = openFace(faceIndex);
+    if (!face)
+        return false;
+    if (FT_Load_Char(face, FT_ULong(c), outlineLoadFlags(pixelHeight_)) != 0)
+        return false;
+    const FT_GlyphSlot slot = face->glyph;
+    glyph.fromStrike = slot->format == FT_GLYPH_FORMAT_BITMAP;
+    if (!glyph.fromStrike && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return false;
+    glyph.advance = int((slot->advance.x + 32) >> 6);
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    copyCoverage(slot->bitmap, glyph);
+    return true;
 }
 
 std::size_t Font::faceIndexFor(char32_t c)
 {
-    for (std::size_t i = 0; i < faces_.size(); ++i) {
-        const FcCharSet* charset = faces_[i].charset;
-        if (charset ? !FcCharSetHasChar(charset, FcChar32(c)) : false)
-            continue;
-        FT_Face face = openFace(i);
-        if (face && FT_Get_Char_Index(face, FT_ULong(c)) != 0)
-            return i;
-    }
-    return 0;
+    if (auto found = faceOf_.find(c); found != faceOf_.end())
+        return found->second;
+    glyph(c);
+    return faceOf_.at(c);
 }
 
 const FaceSource& Font::faceFor(char32_t c)
@@ -122,32 +201,69 @@ const FaceSource& Font::faceFor(char32_t c)
 
 bool Font::primaryUsesBitmapStrike()
 {
-    FT_Face face = openFace(0);
-    return face && hasStrike(face, pixelHeight_);
-}
-
-Glyph Font::render(std::size_t faceIndex, char32_t c)
-{
-    Glyph glyph;
-    FT_Face face = openFace(faceIndex);
-    if (!face)
-        return glyph;
-    if (FT_Load_Char(face, FT_ULong(c), kLoadFlags) != 0)
-        return glyph;
-    const FT_GlyphSlot slot = face->glyph;
-    glyph.advance = int((slot->advance.x + 32) >> 6);
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    copyCoverage(slot->bitmap, glyph);
-    return glyph;
+    return openFace(0) && opened_[0].strike;
 }
 
 const Glyph& Font::glyph(char32_t c)
 {
-    auto found = glyphs_.find(c);
-    if (found != glyphs_.end())
+    if (auto found = glyphs_.find(c); found != glyphs_.end())
         return found->second;
-    return glyphs_.emplace(c, render(faceIndexFor(c), c)).first->second;
+
+    // The first face in preference order that really draws the character; a
+    // face that maps it to an empty glyph is passed over. Should none draw
+    // it, the first that maps it, and failing that the preferred face's
+    // missing-glyph shape.
+    Glyph chosen;
+    std::size_t chosenFace = kNoFace;
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        const FcCharSet* charset = faces_[i].charset;
+        if (charset && !FcCharSetHasChar(charset, FcChar32(c)))
+            continue;
+        FT_Face face = openFace(i);
+        if (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0)
+            continue;
+        Glyph candidate;
+        if (!load(i, c, candidate))
+            continue;
+        const bool good = drawsNothing(c) || candidate.hasInk();
+        if (good || chosenFace == kNoFace) {
+            chosen = std::move(candidate);
+            chosenFace = i;
+        }
+        if (good)
+            break;
+    }
+    if (chosenFace == kNoFace) {
+        // A blank character no face maps (a tab, say) stays blank rather than
+        // showing the missing-glyph box.
+        chosenFace = 0;
+        load(0, drawsNothing(c) ? U' ' : c, chosen);
+    }
+
+    // Faces standing in for the preferred one are moved up or down so their
+    // ideographs share its middle line.
+    if (chosenFace != 0) {
+        measure(0);
+        measure(chosenFace);
+        if (opened_[0].hasIdeographs && opened_[chosenFace].hasIdeographs) {
+            const int difference = opened_[0].inkMiddleTwice - opened_[chosenFace].inkMiddleTwice;
+            chosen.top += difference >= 0 ? (difference + 1) / 2 : -((1 - difference) / 2);
+        }
+    }
+    // Only ASCII characters share a unit, and so a baseline, with a
+    // neighbour; any other character has its cell to itself, so a glyph
+    // that would cross the box edge (into the cell above, or under the next
+    // unit's box) is moved inside it when it fits.
+    if (c >= 0x80 && chosen.rows > 0) {
+        const int first = ascent_ - chosen.top;
+        const int height = ascent_ + descent_;
+        if (first < 0 || chosen.rows > height)
+            chosen.top = ascent_;
+        else if (first + chosen.rows > height)
+            chosen.top += first + chosen.rows - height;
+    }
+    faceOf_.emplace(c, chosenFace);
+    return glyphs_.emplace(c, std::move(chosen)).first->second;
 }
 
 }  // namespace charart

@@ -20,6 +20,9 @@ struct Glyph {
     int width = 0;
     int rows = 0;
     std::vector<std::uint8_t> coverage;
+    bool fromStrike = false;  // drawn from the face's embedded bitmaps
+
+    bool hasInk() const;
 };
 
 // A face name at one em height, with per-character fallback across the
@@ -47,17 +50,28 @@ public:
     bool primaryUsesBitmapStrike();
 
 private:
+    struct Opened {
+        FT_Face face = nullptr;
+        bool tried = false;
+        bool strike = false;       // has an embedded bitmap at this size
+        bool measured = false;
+        int inkMiddleTwice = 0;    // top + bottom of its ideographs' ink, in pixels above the baseline
+        bool hasIdeographs = false;
+    };
+
     FT_Face openFace(std::size_t index);
+    void measure(std::size_t index);
     std::size_t faceIndexFor(char32_t c);
-    Glyph render(std::size_t faceIndex, char32_t c);
+    bool load(std::size_t faceIndex, char32_t c, Glyph& glyph);
 
     FT_Library library_;
     std::vector<FaceSource> faces_;
-    std::vector<FT_Face> opened_;
+    std::vector<Opened> opened_;
     int pixelHeight_;
     int ascent_ = 0;
     int descent_ = 0;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::unordered_map<char32_t, std::size_t> faceOf_;
 };
 
 }  // namespace charart

@@ -24,6 +24,9 @@ namespace {
 
 constexpr const char* kConfigName = "charart-fonts.conf";
 
+// Any Chinese orthography will do: a face with traditional forms only may
+// lead a name (the FangSong stand-in does), the faces after it fill in the
+// characters it lacks.
 bool coversChinese(FcPattern* pattern)
 {
     FcLangSet* langs = nullptr;
@@ -61,7 +64,7 @@ std::string executableDirectory()
 
 std::string findFontConfiguration()
 {
-    if (const char* fromEnvironment = std::getenv("CHARART_FONT_CONFIG"))
+    if (const char* fromEnvironment = std::getenv("CHARART_FONT_CONFIG"); fromEnvironment && *fromEnvironment)
         return fromEnvironment;
     const std::string exeDir = executableDirectory();
     const std::string candidates[] = {
@@ -81,8 +84,11 @@ FontLibrary::FontLibrary(const std::string& configFile)
     config_ = FcInitLoadConfigAndFonts();
     if (!config_)
         throw std::runtime_error("cannot load the font configuration");
+    // On top of the system's rules, so that a face really installed under a
+    // name still answers to it; a broken file is reported by fontconfig and
+    // leaves the system's choices.
     if (!configFile.empty()) {
-        FcConfigParseAndLoad(config_, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcFalse);
+        FcConfigParseAndLoad(config_, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue);
         FcConfigBuildFonts(config_);
     }
     if (FT_Init_FreeType(&freetype_) != 0) {

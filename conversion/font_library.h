@@ -61,7 +61,11 @@ private:
     std::map<std::pair<std::string, int>, std::shared_ptr<Font>> fonts_;
 };
 
-// Where the program's font configuration lives, or empty if it is missing.
+// Where the program's font configuration (charart-fonts.conf) lives, or
+// empty if it is missing: $CHARART_FONT_CONFIG when set, else beside the
+// executable, in ../share/charart from it, in the installed data folder, or
+// in the source tree's resources. The window loads the same file into
+// fontconfig for its own fonts.
 std::string findFontConfiguration();
 
 }  // namespace charart
