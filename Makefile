@@ -16,7 +16,7 @@ FUZZ_SECONDS ?= 600
 TEST_FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_bmp_reader fuzz_conversion
 
-.PHONY: all deps build run test test-unit test-sanitize fuzz fuzz-build install clean
+.PHONY: all deps build run test test-unit test-sanitize fuzz fuzz-build install clean bench
 
 all: build
 
@@ -68,6 +68,21 @@ fuzz: fuzz-build
 	  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' $(BUILD)-fuzz/$$f.log; \
 	  grep -E '^#[0-9]+.*(DONE|INITED)' $(BUILD)-fuzz/$$f.log | tail -n 1; \
 	done
+
+# Google benchmarks, then charart-cli against the Python + Pillow peer; the
+# figures and how to read them are in bench/README.md. BENCH_FLAGS go to the
+# benchmark program (e.g. --benchmark_filter=Floor), COMPARE_FLAGS to the
+# comparison (e.g. --runs 9 or --quick).
+BENCH_FLAGS ?=
+COMPARE_FLAGS ?=
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCHARART_BUILD_BENCH=ON \
+	  -DCHARART_BUILD_UI=OFF -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-bench -j $(JOBS) --target charart_bench charart-cli
+	$(BUILD)-bench/bench/charart_bench --benchmark_out=$(BUILD)-bench/bench.json \
+	  --benchmark_out_format=json $(BENCH_FLAGS)
+	bench/floor_ratio.py $(BUILD)-bench/bench.json
+	bench/compare_peer.py --cli $(BUILD)-bench/app/charart-cli $(COMPARE_FLAGS)
 
 install: build
 	cmake --install $(BUILD)

@@ -1,0 +1,403 @@
+// In-process speed of the conversion, of the rasteriser it cannot beat, and
+// of bitmap loading. bench/README.md explains each figure.
+
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bitmap.h"
+#include "bmp_reader.h"
+#include "canvas.h"
+#include "conversion.h"
+#include "font.h"
+#include "font_library.h"
+#include "image_writer.h"
+#include "settings.h"
+#include "text_units.h"
+
+using namespace charart;
+
+namespace {
+
+// Must match kOutlineLoadFlags and kOutlineRenderMode in conversion/font.cpp,
+// or the floor measures a different rasterisation from the conversion's.
+constexpr FT_Int32 kFloorLoadFlags = FT_LOAD_TARGET_LIGHT;
+constexpr FT_Render_Mode kFloorRenderMode = FT_RENDER_MODE_LIGHT;
+
+constexpr const char* kSizeNames[] = {"A", "B", "C", "D"};
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// N units of Chinese: the usual sample text first (so 4 units are the
+// default text), then the other ideographs of U+4E00..U+9FA5 in order, so
+// every glyph is new to the cache: the costliest case for a cold
+// conversion. bench/compare_peer.py builds the same texts.
+std::string textOfUnits(int units)
+{
+    static const std::string sample =
+        "墨韵书坊天地人和春夏秋冬山水风月的一是不了我在有他这中大来上个到说们为子和你出道也时";
+    std::string text;
+    std::set<char32_t> used;
+    int count = 0;
+    for (std::size_t pos = 0; pos < sample.size() && count < units; ++count) {
+        const char32_t c = nextCodePoint(sample, pos);
+        used.insert(c);
+        appendUtf8(text, c);
+    }
+    std::vector<char32_t> pool;
+    for (char32_t c = 0x4E00; c <= 0x9FA5; ++c)
+        if (!used.contains(c))
+            pool.push_back(c);
+    for (std::size_t i = 0; count < units; ++i, ++count)
+        appendUtf8(text, pool[i % pool.size()]);
+    return text;
+}
+
+ConversionInputs inputsFor(const benchmark::State& state)
+{
+    ConversionInputs inputs;
+    inputs.sizeChoice = int(state.range(0));
+    inputs.text = textOfUnits(int(state.range(1)));
+    return inputs;
+}
+
+void describe(benchmark::State& state, const ConversionInputs& inputs)
+{
+    const long long units = state.range(1);
+    const long long pitch = sizeEntry(inputs.sizeChoice).cellPitch;
+    state.SetLabel(std::string("size ") + kSizeNames[inputs.sizeChoice]);
+    state.SetItemsProcessed(state.iterations() * units);
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(units * pitch * pitch), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+class NullSink : public RowSink {
+public:
+    void row(std::string_view row) override
+    {
+        benchmark::DoNotOptimize(row.data());
+        bytes_ += row.size();
+    }
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    std::size_t bytes_ = 0;
+};
+
+// The shared library's glyph cache keeps what earlier runs rendered, so one
+// untimed conversion first makes every timed one a steady-state conversion,
+// as in a window that converts again.
+void warmUp(const ConversionInputs& inputs)
+{
+    NullSink sink;
+    convertOnBlank(inputs, sink);
+}
+
+void BM_DrawAndSample(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    warmUp(inputs);
+    Bitmap surface = blankSurfaceFor(inputs);
+    for (auto _ : state) {
+        NullSink sink;
+        drawAndSample(inputs, surface, sink);
+        benchmark::DoNotOptimize(sink.bytes());
+    }
+    describe(state, inputs);
+}
+
+void BM_ConvertOnBlank(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    warmUp(inputs);
+    for (auto _ : state) {
+        NullSink sink;
+        convertOnBlank(inputs, sink);
+        benchmark::DoNotOptimize(sink.bytes());
+    }
+    describe(state, inputs);
+}
+
+// A first conversion, as the command line does it once: a font library of
+// its own (set up outside the timing), so faces are opened and every glyph
+// rendered inside it.
+void BM_ConvertOnBlankCold(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    const std::string configuration = findFontConfiguration();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fonts = std::make_unique<FontLibrary>(configuration);
+        fonts->resolve(fontEntry(inputs.fontChoice).faceName);
+        DrawingOptions options;
+        options.fonts = fonts.get();
+        NullSink sink;
+        state.ResumeTiming();
+        convertOnBlank(inputs, sink, options);
+        benchmark::DoNotOptimize(sink.bytes());
+        state.PauseTiming();
+        fonts.reset();
+        state.ResumeTiming();
+    }
+    describe(state, inputs);
+}
+
+// Drawing alone, from the warm glyph cache, without sampling.
+void BM_TextOut(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    warmUp(inputs);
+    Bitmap surface = blankSurfaceFor(inputs);
+    Canvas canvas(surface);
+    canvas.setFontName(fontEntry(inputs.fontChoice).faceName);
+    canvas.setFontSize(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
+    const std::vector<std::string_view> units = splitUnits(inputs.text);
+    const long long pitch = sizeEntry(inputs.sizeChoice).cellPitch;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < units.size(); ++i)
+            canvas.textOut(0, (long long)i * pitch, units[i]);
+        benchmark::ClobberMemory();
+    }
+    describe(state, inputs);
+}
+
+// What the floor rasterises: each character of the text with the face file
+// the conversion draws it from.
+struct FloorPlan {
+    std::vector<std::pair<std::string, int>> faces;  // file and index
+    std::vector<std::pair<std::size_t, char32_t>> glyphs;  // face number, character
+    int pixelHeight = 0;
+};
+
+FloorPlan planFloor(const ConversionInputs& inputs)
+{
+    FloorPlan plan;
+    plan.pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
+    std::shared_ptr<Font> font = FontLibrary::shared().font(fontEntry(inputs.fontChoice).faceName, plan.pixelHeight);
+    for (std::size_t pos = 0; pos < inputs.text.size();) {
+        const char32_t c = nextCodePoint(inputs.text, pos);
+        const FaceSource& source = font->faceFor(c);
+        const auto key = std::make_pair(source.file, source.index);
+        auto found = std::find(plan.faces.begin(), plan.faces.end(), key);
+        if (found == plan.faces.end())
+            found = plan.faces.insert(found, key);
+        plan.glyphs.emplace_back(std::size_t(found - plan.faces.begin()), c);
+    }
+    return plan;
+}
+
+// Opened and sized the way conversion/font.cpp opens its faces.
+std::vector<FT_Face> openFaces(const FloorPlan& plan)
+{
+    std::vector<FT_Face> opened;
+    for (const auto& [file, index] : plan.faces) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(FontLibrary::shared().freetype(), file.c_str(), index, &face) != 0)
+            throw std::runtime_error("cannot open " + file);
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(plan.pixelHeight)) != 0 && face->num_fixed_sizes > 0)
+            FT_Select_Size(face, 0);
+        opened.push_back(face);
+    }
+    return opened;
+}
+
+void closeFaces(const std::vector<FT_Face>& faces)
+{
+    for (FT_Face face : faces)
+        FT_Done_Face(face);
+}
+
+void rasterise(const FloorPlan& plan, const std::vector<FT_Face>& faces)
+{
+    for (const auto& [face, c] : plan.glyphs) {
+        // A glyph from an embedded bitmap strike comes ready; an outline is
+        // rendered, as conversion/font.cpp does.
+        const FT_GlyphSlot slot = faces[face]->glyph;
+        if (FT_Load_Char(faces[face], FT_ULong(c), kFloorLoadFlags) == 0 && slot->format != FT_GLYPH_FORMAT_BITMAP)
+            FT_Render_Glyph(slot, kFloorRenderMode);
+        benchmark::DoNotOptimize(slot->bitmap.buffer);
+    }
+}
+
+// The floor: FreeType loading and rendering every character of the text
+// from the face the conversion picks for it, with nothing cached, drawn or
+// sampled, on faces opened beforehand.
+void BM_RasteriseFloor(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    const FloorPlan plan = planFloor(inputs);
+    const std::vector<FT_Face> faces = openFaces(plan);
+    for (auto _ : state)
+        rasterise(plan, faces);
+    closeFaces(faces);
+    describe(state, inputs);
+}
+
+// The floor for a first conversion: the rasteriser also has to open its
+// faces and set their size each time.
+void BM_RasteriseFloorOpening(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    const FloorPlan plan = planFloor(inputs);
+    for (auto _ : state) {
+        const std::vector<FT_Face> faces = openFaces(plan);
+        rasterise(plan, faces);
+        // Untimed, as the cold conversion's teardown is.
+        state.PauseTiming();
+        closeFaces(faces);
+        state.ResumeTiming();
+    }
+    describe(state, inputs);
+}
+
+// The glyph cache filling up: a new font each iteration (opened outside
+// the timing) asked for every character of the text, so the difference to
+// the floor is what choosing a face, copying and keeping glyphs adds.
+void BM_GlyphsCold(benchmark::State& state)
+{
+    const ConversionInputs inputs = inputsFor(state);
+    FontLibrary& fonts = FontLibrary::shared();
+    const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
+    const std::vector<FaceSource>& faces = fonts.resolve(fontEntry(inputs.fontChoice).faceName);
+    std::vector<char32_t> characters;
+    for (std::size_t pos = 0; pos < inputs.text.size();)
+        characters.push_back(nextCodePoint(inputs.text, pos));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto font = std::make_unique<Font>(fonts.freetype(), faces, pixelHeight);
+        state.ResumeTiming();
+        for (char32_t c : characters)
+            benchmark::DoNotOptimize(font->glyph(c).coverage.data());
+        state.PauseTiming();
+        font.reset();
+        state.ResumeTiming();
+    }
+    describe(state, inputs);
+}
+
+// What a process pays before its first glyph: reading fontconfig's
+// configuration and caches, and sorting the installed faces for a name.
+void BM_FontStartup(benchmark::State& state)
+{
+    const std::string configuration = findFontConfiguration();
+    for (auto _ : state) {
+        FontLibrary fonts(configuration);
+        benchmark::DoNotOptimize(fonts.resolve(fontEntry(ConversionInputs{}.fontChoice).faceName).size());
+    }
+}
+
+// Pictures to load, written once per run into a folder removed at exit.
+class Pictures {
+public:
+    static Pictures& get()
+    {
+        static Pictures pictures;
+        return pictures;
+    }
+    const std::string& path(int width, int height)
+    {
+        const auto key = std::make_pair(width, height);
+        auto found = paths_.find(key);
+        if (found == paths_.end()) {
+            const std::string file =
+                folder_ + "/white-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
+            writeImage(Bitmap(width, height), file);
+            found = paths_.emplace(key, file).first;
+        }
+        return found->second;
+    }
+    ~Pictures()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+private:
+    Pictures()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "charart-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        folder_ = pattern;
+    }
+    std::string folder_;
+    std::map<std::pair<int, int>, std::string> paths_;
+};
+
+void BM_DecodeBmp(benchmark::State& state)
+{
+    const std::string& path = Pictures::get().path(int(state.range(0)), int(state.range(1)));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    for (auto _ : state) {
+        Bitmap picture = decodeBmp(bytes);
+        benchmark::DoNotOptimize(picture.row(0));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+
+void BM_ReadBmpFile(benchmark::State& state)
+{
+    const std::string& path = Pictures::get().path(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        Bitmap picture = readBmpFile(path);
+        benchmark::DoNotOptimize(picture.row(0));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(path)));
+}
+
+const std::vector<std::vector<std::int64_t>> kConversionArgs = {{0, 1, 2, 3}, {4, 100, 2000}};
+
+}  // namespace
+
+BENCHMARK(BM_DrawAndSample)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertOnBlank)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
+// Each iteration sets up a font library untimed, so keep the count small.
+BENCHMARK(BM_ConvertOnBlankCold)
+    ->ArgsProduct(kConversionArgs)
+    ->ArgNames({"size", "units"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(15);
+BENCHMARK(BM_TextOut)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasteriseFloor)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasteriseFloorOpening)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphsCold)
+    ->ArgsProduct(kConversionArgs)
+    ->ArgNames({"size", "units"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(15);
+BENCHMARK(BM_FontStartup)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DecodeBmp)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadBmpFile)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
