@@ -77,12 +77,13 @@ BENCH_FLAGS ?=
 COMPARE_FLAGS ?=
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCHARART_BUILD_BENCH=ON \
-	  -DCHARART_BUILD_UI=OFF -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-bench -j $(JOBS) --target charart_bench charart-cli
+	  -DCHARART_BUILD_UI=ON -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-bench -j $(JOBS) --target charart_bench charart-cli charart_bench_window
 	$(BUILD)-bench/bench/charart_bench --benchmark_out=$(BUILD)-bench/bench.json \
 	  --benchmark_out_format=json $(BENCH_FLAGS)
 	bench/floor_ratio.py $(BUILD)-bench/bench.json
 	bench/compare_peer.py --cli $(BUILD)-bench/app/charart-cli $(COMPARE_FLAGS)
+	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 
 install: build
 	cmake --install $(BUILD)

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 
 #include "bitmap_image.h"
 #include "clipboard.h"
 #include "conversion.h"
 #include "conversion_error.h"
 #include "form_scaling.h"
+#include "result_text.h"
 
 using namespace charart;
 using namespace charart::ui;
@@ -24,21 +24,6 @@ namespace {
 // heights live here.
 constexpr int kWindowFontHeight = kLayoutTextHeight;
 constexpr int kEdit1FontHeight = 14;
-
-// The rows as the result box's text, each ended by CR LF. The window is not
-// served while a conversion runs, so the box takes them all at once.
-class ResultText final : public RowSink {
-public:
-    void row(std::string_view row) override
-    {
-        text_ += QString::fromUtf8(row.data(), qsizetype(row.size()));
-        text_ += u"\r\n";
-    }
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
-};
 
 int primaryScreenPpi()
 {
@@ -98,12 +83,16 @@ void TForm1::Button1Click()
     const QColor ink = palette().color(QPalette::WindowText);
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
 
+    // The window is not served while a conversion runs, so the box takes
+    // all the rows in one go.
     ResultText result;
     convert(inputs, "back.bmp", picture_, result, options);
     Memo1->setText(result.text());
     showPicture();
 
-    if (!clipboard_->putText(Memo1->text()))
+    // The rows as they came, which is the text the box was given; reading
+    // it back out of a long document would cost as much again.
+    if (!clipboard_->putText(result.text()))
         throw ConversionError("Cannot open clipboard");
 }
 

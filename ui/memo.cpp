@@ -1,6 +1,7 @@
 #include "memo.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace charart::ui {
@@ -19,7 +20,16 @@ QString Memo::text() const
 
 void Memo::setText(const QString& text)
 {
-    setPlainText(text);
+    // QPlainTextEdit::setPlainText() ends with one more pass over the whole
+    // document to apply the cursor's character format, a tenth of the time
+    // on a long result. The box holds plain text in the default format only,
+    // so the document takes the text directly, and the box is then left as
+    // setPlainText() leaves it: unmodified, nothing to undo, the cursor and
+    // the view at the start.
+    QTextDocument* content = document();
+    content->setPlainText(text);
+    content->setModified(false);
+    setTextCursor(QTextCursor(content));
 }
 
 }  // namespace charart::ui
