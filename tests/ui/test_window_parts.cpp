@@ -6,6 +6,7 @@
 #include "application.h"
 #include "memo.h"
 #include "radio_group.h"
+#include "result_text.h"
 #include "ui_test_main.h"
 
 using charart::ui::applicationTitle;
@@ -60,6 +61,29 @@ private slots:
     }
 
     // A layout may set the selection before the items exist.
+    // Rows are decoded straight into the box's text; any row must come out
+    // as QString::fromUtf8 gives it, followed by CR LF.
+    void resultTextDecodesEachRowWhole_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("fill strings") << QByteArray("■　■");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx");
+        QTest::newRow("malformed bytes") << QByteArray("a\xff\xe5\xa2" "b\xc0");
+        QTest::newRow("outside the BMP") << QByteArray("😀𠀀");
+        QTest::newRow("line separator") << QByteArray("a\u2028b\rc");
+    }
+    void resultTextDecodesEachRowWhole()
+    {
+        QFETCH(QByteArray, row);
+        charart::ui::ResultText text;
+        const std::string_view bytes(row.constData(), std::size_t(row.size()));
+        text.row(bytes);
+        text.row(bytes);
+        const QString once = QString::fromUtf8(row) + QStringLiteral("\r\n");
+        QCOMPARE(text.text(), once + once);
+    }
+
     void radioGroupKeepsAnEarlySelection()
     {
         RadioGroup group;
