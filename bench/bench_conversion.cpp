@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,10 +36,13 @@ using namespace charart;
 
 namespace {
 
-// Must match kOutlineLoadFlags and kOutlineRenderMode in conversion/font.cpp,
+// Must match outlineLoadFlags() and the render mode in conversion/font.cpp,
 // or the floor measures a different rasterisation from the conversion's.
-constexpr FT_Int32 kFloorLoadFlags = FT_LOAD_TARGET_LIGHT;
-constexpr FT_Render_Mode kFloorRenderMode = FT_RENDER_MODE_LIGHT;
+FT_Int32 floorLoadFlags(int pixelHeight)
+{
+    return pixelHeight <= 16 ? FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT;
+}
+constexpr FT_Render_Mode kFloorRenderMode = FT_RENDER_MODE_NORMAL;
 
 constexpr const char* kSizeNames[] = {"A", "B", "C", "D"};
 
@@ -238,11 +242,12 @@ void closeFaces(const std::vector<FT_Face>& faces)
 
 void rasterise(const FloorPlan& plan, const std::vector<FT_Face>& faces)
 {
+    const FT_Int32 loadFlags = floorLoadFlags(plan.pixelHeight);
     for (const auto& [face, c] : plan.glyphs) {
         // A glyph from an embedded bitmap strike comes ready; an outline is
         // rendered, as conversion/font.cpp does.
         const FT_GlyphSlot slot = faces[face]->glyph;
-        if (FT_Load_Char(faces[face], FT_ULong(c), kFloorLoadFlags) == 0 && slot->format != FT_GLYPH_FORMAT_BITMAP)
+        if (FT_Load_Char(faces[face], FT_ULong(c), loadFlags) == 0 && slot->format != FT_GLYPH_FORMAT_BITMAP)
             FT_Render_Glyph(slot, kFloorRenderMode);
         benchmark::DoNotOptimize(slot->bitmap.buffer);
     }
@@ -304,15 +309,76 @@ void BM_GlyphsCold(benchmark::State& state)
     describe(state, inputs);
 }
 
-// What a process pays before its first glyph: reading fontconfig's
-// configuration and caches, and sorting the installed faces for a name.
+// A folder made for the run and removed at exit.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const char* what)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(what) + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// What a process pays before its first glyph, the first time it runs:
+// reading fontconfig's configuration and caches, finding the default
+// name's preferred face, opening it and measuring its ideographs.
 void BM_FontStartup(benchmark::State& state)
 {
     const std::string configuration = findFontConfiguration();
+    const ConversionInputs inputs;
+    const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
     for (auto _ : state) {
         FontLibrary fonts(configuration);
-        benchmark::DoNotOptimize(fonts.resolve(fontEntry(ConversionInputs{}.fontChoice).faceName).size());
+        benchmark::DoNotOptimize(fonts.font(fontEntry(inputs.fontChoice).faceName, pixelHeight)->ascent());
     }
+}
+
+// The same in every later run, with what the name resolved to read back
+// from the record on disk (written once, untimed, into a folder of its
+// own), checked against the files it depends on.
+void BM_FontStartupRecorded(benchmark::State& state)
+{
+    const std::string configuration = findFontConfiguration();
+    const ConversionInputs inputs;
+    const std::string_view faceName = fontEntry(inputs.fontChoice).faceName;
+    const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
+    const TemporaryFolder folder("charart-bench-records");
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_CACHE_HOME", folder.path().c_str(), 1);
+    {
+        FontLibrary fonts(configuration, FontLibrary::Memory::OnDisk);
+        fonts.font(faceName, pixelHeight);
+    }
+    bool recorded = false;
+    {
+        FontLibrary fonts(configuration, FontLibrary::Memory::OnDisk);
+        fonts.font(faceName, pixelHeight);
+        recorded = !fonts.configurationLoaded();
+    }
+    if (!recorded)
+        state.SkipWithError("no record was written (files changed just now?)");
+    for (auto _ : state) {
+        if (!recorded)
+            break;
+        FontLibrary fonts(configuration, FontLibrary::Memory::OnDisk);
+        benchmark::DoNotOptimize(fonts.font(faceName, pixelHeight)->ascent());
+    }
+    if (saved)
+        setenv("XDG_CACHE_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
 }
 
 // Pictures to load, written once per run into a folder removed at exit.
@@ -329,27 +395,16 @@ public:
         auto found = paths_.find(key);
         if (found == paths_.end()) {
             const std::string file =
-                folder_ + "/white-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
+                folder_.path() + "/white-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
             writeImage(Bitmap(width, height), file);
             found = paths_.emplace(key, file).first;
         }
         return found->second;
     }
-    ~Pictures()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
 
 private:
-    Pictures()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "charart-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        folder_ = pattern;
-    }
-    std::string folder_;
+    Pictures() : folder_("charart-bench") {}
+    TemporaryFolder folder_;
     std::map<std::pair<int, int>, std::string> paths_;
 };
 
@@ -397,6 +452,7 @@ BENCHMARK(BM_GlyphsCold)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(15);
 BENCHMARK(BM_FontStartup)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FontStartupRecorded)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_DecodeBmp)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadBmpFile)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 

@@ -6,9 +6,13 @@ Each case runs both programs on the same text, size, face and back.bmp,
 alternating which goes first, and reports the median wall time (and CPU
 time, steadier on a busy machine) of each and their ratio. Output goes to
 /dev/null for both; one untimed run of each first checks that they print the
-same number of rows and warms the page cache.
+same number of rows and warms the page cache (and charart-cli's record of
+what the face name resolved to, so the timed runs are later runs; with
+--without-record every run resolves the name through fontconfig, as the
+first run on a machine does).
 
 usage: bench/compare_peer.py [--cli PATH] [--peer PATH] [--runs N] [--quick]
+                             [--without-record]
 See bench/README.md.
 """
 import argparse
@@ -48,20 +52,41 @@ def write_white_bmp(path, width, height):
         f.write(row * height)
 
 
-def run(command, capture=False):
+def text_of_distinct_characters(count):
+    """Characters no two alike: the unified ideographs, then extension A,
+    then extension B."""
+    ranges = [(0x4E00, 0x9FA5), (0x3400, 0x4DB5), (0x20000, 0x2A6D6)]
+    chars = [chr(c) for first, last in ranges for c in range(first, last + 1)]
+    return "".join(chars[:count])
+
+
+def environment_without_record(folder):
+    """An environment in which charart-cli cannot keep its record of resolved
+    names ($XDG_CACHE_HOME/charart is a file), while fontconfig still finds
+    its own caches there."""
+    home = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    cache = os.path.join(folder, "cache-without-record")
+    os.makedirs(cache, exist_ok=True)
+    if os.path.isdir(os.path.join(home, "fontconfig")):
+        os.symlink(os.path.join(home, "fontconfig"), os.path.join(cache, "fontconfig"))
+    open(os.path.join(cache, "charart"), "w").close()
+    return dict(os.environ, XDG_CACHE_HOME=cache)
+
+
+def run(command, capture=False, env=None):
     """Runs one process; returns (stdout, stderr, exit code)."""
-    process = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=capture)
+    process = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=capture, env=env)
     return process.stdout, process.stderr, process.returncode
 
 
-def run_measured(command):
+def run_measured(command, env=None):
     """Runs one process with output discarded; returns (wall s, CPU s).
     posix_spawn does not copy this interpreter's pages into the child, so
     neither program is charged for them."""
     actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
     start = time.perf_counter()
-    pid = os.posix_spawn(command[0], command, os.environ, file_actions=actions)
+    pid = os.posix_spawn(command[0], command, env or os.environ, file_actions=actions)
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -81,8 +106,8 @@ def face_of_choice(cli, letter):
     sys.exit(f"compare_peer: charart-cli lists no face for choice {letter}")
 
 
-def compare(name, cli_command, peer_command, runs, goal):
-    cli_check = run(cli_command, capture=True)
+def compare(name, cli_command, peer_command, runs, goal, cli_env=None):
+    cli_check = run(cli_command, capture=True, env=cli_env)
     peer_check = run(peer_command, capture=True)
     for label, (out, err, code) in (("charart-cli", cli_check), ("peer", peer_check)):
         if code != 0:
@@ -94,9 +119,9 @@ def compare(name, cli_command, peer_command, runs, goal):
 
     cli_times, peer_times = [], []
     for i in range(runs):
-        order = [(cli_command, cli_times), (peer_command, peer_times)]
-        for command, times in order if i % 2 == 0 else reversed(order):
-            times.append(run_measured(command))
+        order = [(cli_command, cli_env, cli_times), (peer_command, None, peer_times)]
+        for command, env, times in order if i % 2 == 0 else reversed(order):
+            times.append(run_measured(command, env))
     cli_wall = statistics.median(t[0] for t in cli_times)
     peer_wall = statistics.median(t[0] for t in peer_times)
     cli_cpu = statistics.median(t[1] for t in cli_times)
@@ -139,6 +164,8 @@ def main():
     ap.add_argument("--python", default="/usr/bin/python3")
     ap.add_argument("--runs", type=int, default=7, help="interleaved runs per case (default 7)")
     ap.add_argument("--quick", action="store_true", help="3 runs, skip the long peer case")
+    ap.add_argument("--without-record", action="store_true",
+                    help="charart-cli resolves the face name through fontconfig in every run")
     a = ap.parse_args()
     runs = 3 if a.quick else a.runs
     cli = os.path.abspath(a.cli)
@@ -154,6 +181,9 @@ def main():
 
     summary = []
     with tempfile.TemporaryDirectory(prefix="charart-compare-") as tmp:
+        cli_env = environment_without_record(tmp) if a.without_record else None
+        if a.without_record:
+            print("charart-cli without its record of resolved names: every run asks fontconfig\n")
         small = os.path.join(tmp, "white-64x640.bmp")
         tall = os.path.join(tmp, "white-64x80000.bmp")
         write_white_bmp(small, 64, 640)
@@ -167,20 +197,23 @@ def main():
         default = "墨韵书坊"
         summary.append(compare("default text, size A, both on 64x640 back.bmp",
                                [cli, "--crlf", "-b", small, default], peer_command(default, "A", small),
-                               runs, 10))
+                               runs, 10, cli_env))
         summary.append(compare("default text, size A, charart-cli on its blank surface (as make run)",
-                               [cli, "--crlf", default], peer_command(default, "A", small), runs, 10))
+                               [cli, "--crlf", default], peer_command(default, "A", small), runs, 10, cli_env))
         if not a.quick:
             repeated = (SAMPLE * 50)[:2000]
             summary.append(compare("2,000 units of the sample text repeated (48 glyphs), size D, 64x80000 back.bmp",
                                    [cli, "--crlf", "-s", "D", "-b", tall, repeated],
-                                   peer_command(repeated, "D", tall), runs, 20))
+                                   peer_command(repeated, "D", tall), runs, 20, cli_env))
             distinct = text_of_units(2000)
             summary.append(compare("2,000 distinct units (2,000 glyphs), size D, 64x80000 back.bmp",
                                    [cli, "--crlf", "-s", "D", "-b", tall, distinct],
-                                   peer_command(distinct, "D", tall), runs, 20))
+                                   peer_command(distinct, "D", tall), runs, 20, cli_env))
         summary.append(peak_memory(cli, 50000, "the default text repeated", default * 12500, 64, tmp))
-        summary.append(peak_memory(cli, 50000, "distinct ideographs", text_of_units(50000), 64, tmp))
+        summary.append(peak_memory(cli, 50000, "ideographs in code order (20,902 distinct, repeating)",
+                                   text_of_units(50000), 64, tmp))
+        summary.append(peak_memory(cli, 50000, "distinct characters", text_of_distinct_characters(50000),
+                                   64, tmp))
     print("\nsummary (goals are measured, not enforced)")
     for line in summary:
         print("  " + line)

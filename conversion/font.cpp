@@ -1,10 +1,12 @@
 #include "font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace charart {
 
@@ -57,40 +59,70 @@ FT_Int32 outlineLoadFlags(int pixelHeight)
                                                       : FT_LOAD_TARGET_LIGHT;
 }
 
-void copyCoverage(const FT_Bitmap& bitmap, Glyph& glyph)
-{
-    glyph.width = int(bitmap.width);
-    glyph.rows = int(bitmap.rows);
-    glyph.coverage.assign(std::size_t(glyph.width) * std::size_t(glyph.rows), 0);
-    for (int y = 0; y < glyph.rows; ++y) {
-        const unsigned char* src = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
-        std::uint8_t* dst = glyph.coverage.data() + std::size_t(y) * std::size_t(glyph.width);
-        for (int x = 0; x < glyph.width; ++x) {
-            unsigned coverage = 0;
-            switch (bitmap.pixel_mode) {
-            case FT_PIXEL_MODE_MONO:
-                coverage = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-                break;
-            case FT_PIXEL_MODE_GRAY:
-                coverage = bitmap.num_grays == 256 ? src[x] : src[x] * 255u / unsigned(std::max(1, bitmap.num_grays - 1));
-                break;
-            default:
-                break;
-            }
-            dst[x] = coverage >= kInkCoverage ? 255 : 0;
-        }
-    }
-}
+// A byte of kept bits, least significant first, as the eight coverage
+// bytes it stands for, in one word laid out as memory holds it.
+constexpr auto kUnpacked = [] {
+    constexpr bool littleEndian = std::endian::native == std::endian::little;
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if ((byte >> bit) & 1)
+                table[byte] |= std::uint64_t(0xFF) << (littleEndian ? 8 * bit : 56 - 8 * bit);
+    return table;
+}();
+
+// What a kept glyph costs besides its bits: the hash map's node and bucket,
+// and the allocator's headers for the node and for the bits.
+constexpr std::size_t kKeptOverhead = 128;
 
 }  // namespace
+
+void Coverage::refer(const std::uint8_t* bits, std::size_t pixels)
+{
+    bits_ = bits;
+    size_ = pixels;
+}
+
+const std::uint8_t* Coverage::data() const
+{
+    if (bits_) {
+        // Eight bytes at a time: the last step may write up to seven past
+        // the end, so there is room for them until the size is set.
+        const std::uint8_t* const bits = bits_;
+        const std::size_t packed = (size_ + 7) / 8;
+        bytes_.resize(packed * 8);
+        std::uint8_t* out = bytes_.data();
+        for (std::size_t i = 0; i < packed; ++i, out += 8)
+            std::memcpy(out, &kUnpacked[bits[i]], 8);
+        bytes_.resize(size_);
+        bits_ = nullptr;
+    }
+    return bytes_.data();
+}
+
+Coverage& Coverage::operator=(const Coverage& other)
+{
+    if (this != &other) {
+        bytes_.assign(other.begin(), other.end());
+        bits_ = nullptr;
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+bool Coverage::operator==(const Coverage& other) const
+{
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
 
 bool Glyph::hasInk() const
 {
     return std::any_of(coverage.begin(), coverage.end(), [](std::uint8_t a) { return a != 0; });
 }
 
-Font::Font(FT_Library library, std::vector<FaceSource> faces, int pixelHeight)
-    : library_(library), faces_(std::move(faces)), pixelHeight_(std::max(1, pixelHeight))
+Font::Font(FT_Library library, std::vector<FaceSource> faces, int pixelHeight, MoreFaces more)
+    : library_(library), faces_(faces.begin(), faces.end()), more_(std::move(more)),
+      pixelHeight_(std::max(1, pixelHeight))
 {
     if (faces_.empty())
         faces_.push_back(FaceSource{});
@@ -126,6 +158,22 @@ Font::~Font()
             FT_Done_Face(opened.face);
 }
 
+// Whether there is a face number `index`, asking for the faces after the
+// first ones when it is the first beyond them.
+bool Font::haveFace(std::size_t index)
+{
+    if (index < faces_.size())
+        return true;
+    if (!more_)
+        return false;
+    const MoreFaces more = std::move(more_);
+    more_ = nullptr;
+    for (FaceSource& face : more())
+        faces_.push_back(std::move(face));
+    opened_.resize(faces_.size());
+    return index < faces_.size();
+}
+
 FT_Face Font::openFace(std::size_t index)
 {
     Opened& opened = opened_[index];
@@ -158,7 +206,7 @@ void Font::measure(std::size_t index)
     int top = 0;
     int bottom = 0;
     for (char32_t c : kReferenceIdeographs) {
-        Glyph g;
+        Kept g;
         if (FT_Get_Char_Index(opened.face, FT_ULong(c)) == 0 || !load(index, c, g) || g.rows == 0)
             continue;
         top = opened.hasIdeographs ? std::max(top, g.top) : g.top;
@@ -168,7 +216,7 @@ void Font::measure(std::size_t index)
     opened.inkMiddleTwice = top + bottom;
 }
 
-bool Font::load(std::size_t faceIndex, char32_t c, Glyph& glyph)
+bool Font::load(std::size_t faceIndex, char32_t c, Kept& glyph)
 {
     FT_Face face = openFace(faceIndex);
     if (!face)
@@ -182,50 +230,55 @@ bool Font::load(std::size_t faceIndex, char32_t c, Glyph& glyph)
     glyph.advance = int((slot->advance.x + 32) >> 6);
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
-    copyCoverage(slot->bitmap, glyph);
+
+    // Each pixel becomes ink or not here, once, so a bit keeps it.
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph.width = int(bitmap.width);
+    glyph.rows = int(bitmap.rows);
+    glyph.bits.assign((std::size_t(glyph.width) * std::size_t(glyph.rows) + 7) / 8, 0);
+    glyph.ink = false;
+    std::size_t bit = 0;
+    for (int y = 0; y < glyph.rows; ++y) {
+        const unsigned char* src = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+        for (int x = 0; x < glyph.width; ++x, ++bit) {
+            unsigned coverage = 0;
+            switch (bitmap.pixel_mode) {
+            case FT_PIXEL_MODE_MONO:
+                coverage = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                break;
+            case FT_PIXEL_MODE_GRAY:
+                coverage = bitmap.num_grays == 256 ? src[x] : src[x] * 255u / unsigned(std::max(1, bitmap.num_grays - 1));
+                break;
+            default:
+                break;
+            }
+            if (coverage >= kInkCoverage) {
+                glyph.bits[bit >> 3] |= std::uint8_t(1u << (bit & 7));
+                glyph.ink = true;
+            }
+        }
+    }
     return true;
 }
 
-std::size_t Font::faceIndexFor(char32_t c)
+// The glyph that the first face in preference order that really draws the
+// character gives; a face that maps it to an empty glyph is passed over.
+// Should none draw it, the first that maps it, and failing that the
+// preferred face's missing-glyph shape.
+Font::Kept Font::render(char32_t c)
 {
-    if (auto found = faceOf_.find(c); found != faceOf_.end())
-        return found->second;
-    glyph(c);
-    return faceOf_.at(c);
-}
-
-const FaceSource& Font::faceFor(char32_t c)
-{
-    return faces_[faceIndexFor(c)];
-}
-
-bool Font::primaryUsesBitmapStrike()
-{
-    return openFace(0) && opened_[0].strike;
-}
-
-const Glyph& Font::glyph(char32_t c)
-{
-    if (auto found = glyphs_.find(c); found != glyphs_.end())
-        return found->second;
-
-    // The first face in preference order that really draws the character; a
-    // face that maps it to an empty glyph is passed over. Should none draw
-    // it, the first that maps it, and failing that the preferred face's
-    // missing-glyph shape.
-    Glyph chosen;
+    Kept chosen;
     std::size_t chosenFace = kNoFace;
-    for (std::size_t i = 0; i < faces_.size(); ++i) {
-        const FcCharSet* charset = faces_[i].charset;
-        if (charset && !FcCharSetHasChar(charset, FcChar32(c)))
+    for (std::size_t i = 0; haveFace(i); ++i) {
+        if (!faces_[i].mayHave(c))
             continue;
         FT_Face face = openFace(i);
         if (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0)
             continue;
-        Glyph candidate;
+        Kept candidate;
         if (!load(i, c, candidate))
             continue;
-        const bool good = drawsNothing(c) || candidate.hasInk();
+        const bool good = drawsNothing(c) || candidate.ink;
         if (good || chosenFace == kNoFace) {
             chosen = std::move(candidate);
             chosenFace = i;
@@ -262,8 +315,83 @@ const Glyph& Font::glyph(char32_t c)
         else if (first + chosen.rows > height)
             chosen.top += first + chosen.rows - height;
     }
-    faceOf_.emplace(c, chosenFace);
-    return glyphs_.emplace(c, std::move(chosen)).first->second;
+    chosen.face = chosenFace;
+    return chosen;
+}
+
+const Font::Kept& Font::find(char32_t c)
+{
+    if (auto found = kept_.find(c); found != kept_.end()) {
+        found->second.used = ++useClock_;
+        return found->second;
+    }
+    Kept& kept = kept_.emplace(c, render(c)).first->second;
+    kept.bits.shrink_to_fit();
+    kept.used = ++useClock_;
+    keptBytes_ += kept.bits.capacity() + kKeptOverhead;
+    if (keptBytes_ > budget_)
+        evict();
+    return kept;
+}
+
+// The least recently used glyphs, down to three quarters of the budget, so
+// that the sort this takes is paid once for many glyphs; never the glyph
+// last asked for, nor the one shown (its coverage may still be read).
+void Font::evict()
+{
+    std::vector<std::pair<std::uint64_t, char32_t>> byAge;
+    byAge.reserve(kept_.size());
+    for (const auto& [c, kept] : kept_)
+        byAge.emplace_back(kept.used, c);
+    std::sort(byAge.begin(), byAge.end());
+    const std::size_t target = budget_ - budget_ / 4;
+    for (const auto& [used, c] : byAge) {
+        if (keptBytes_ <= target || used == useClock_)
+            break;
+        if (showing_ && c == shownCharacter_)
+            continue;
+        const auto oldest = kept_.find(c);
+        keptBytes_ -= oldest->second.bits.capacity() + kKeptOverhead;
+        kept_.erase(oldest);
+    }
+}
+
+void Font::setGlyphBudget(std::size_t bytes)
+{
+    budget_ = bytes;
+    if (keptBytes_ > budget_)
+        evict();
+}
+
+const Glyph& Font::glyph(char32_t c)
+{
+    // Drawing a unit asks for the same glyph twice in a row (its width,
+    // then its pixels).
+    if (showing_ && shownCharacter_ == c)
+        return shown_;
+    const Kept& kept = find(c);
+    shown_.advance = kept.advance;
+    shown_.left = kept.left;
+    shown_.top = kept.top;
+    shown_.width = kept.width;
+    shown_.rows = kept.rows;
+    shown_.fromStrike = kept.fromStrike;
+    shown_.coverage.refer(kept.bits.data(), std::size_t(kept.width) * std::size_t(kept.rows));
+    shownFace_ = kept.face;
+    shownCharacter_ = c;
+    showing_ = true;
+    return shown_;
+}
+
+const FaceSource& Font::faceFor(char32_t c)
+{
+    glyph(c);
+    return faces_[shownFace_];
+}
+
+bool Font::primaryUsesBitmapStrike()
+{
+    return openFace(0) && opened_[0].strike;
 }
 
 }  // namespace charart
