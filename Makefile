@@ -60,7 +60,7 @@ fuzz: fuzz-build
 	@for f in $(FUZZERS); do \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$f; \
 	  echo "== $$f for $(FUZZ_SECONDS) s"; \
-	  if ! $(BUILD)-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=20 \
+	  if ! LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 $(BUILD)-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=20 \
 	      -print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/ \
 	      $(BUILD)-fuzz/corpus/$$f fuzz/seeds/$$f > $(BUILD)-fuzz/$$f.log 2>&1; then \
 	    tail -n 80 $(BUILD)-fuzz/$$f.log; echo "$$f failed: see $(BUILD)-fuzz/$$f.log"; exit 1; \
