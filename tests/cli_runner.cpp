@@ -62,6 +62,27 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
     return result;
 }
 
+namespace {
+
+std::string littleEndian(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+}  // namespace
+
+std::string infoBitmapHeader(std::int32_t width, std::int32_t height, int bits, std::uint32_t offset,
+                             std::uint32_t compression, std::uint32_t colours, unsigned planes)
+{
+    const auto le = littleEndian;
+    return "BM" + le(0, 4) + le(0, 4) + le(offset, 4) + le(40, 4) + le(std::uint32_t(width), 4) +
+           le(std::uint32_t(height), 4) + le(planes, 2) + le(std::uint32_t(bits), 2) + le(compression, 4) +
+           le(0, 4) + le(0, 4) + le(0, 4) + le(colours, 4) + le(0, 4);
+}
+
 std::vector<std::string> lines(const std::string& text, const std::string& ending)
 {
     std::vector<std::string> out;

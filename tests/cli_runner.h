@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ CliResult runCli(const std::filesystem::path& folder, const std::vector<std::str
 
 std::string slurp(const std::filesystem::path& path);
 void spit(const std::filesystem::path& path, const std::string& bytes);
+
+// A BMP file header and 40-byte info header, little-endian; whatever
+// follows (palette, pixels) is the caller's.
+std::string infoBitmapHeader(std::int32_t width, std::int32_t height, int bits, std::uint32_t offset = 54,
+                             std::uint32_t compression = 0, std::uint32_t colours = 0, unsigned planes = 1);
 
 // Splits output into lines, checking that it ends with `ending`.
 std::vector<std::string> lines(const std::string& text, const std::string& ending = "\n");

@@ -27,22 +27,6 @@ protected:
     const fs::path& dir_ = folder_.path();
 };
 
-std::string le(std::uint32_t value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
-// A file header and an info header; pixel data is left to the caller.
-std::string bmpHeader(std::int32_t width, std::int32_t height, int bits, int planes = 1)
-{
-    return "BM" + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(std::uint32_t(width), 4) +
-           le(std::uint32_t(height), 4) + le(std::uint32_t(planes), 2) + le(std::uint32_t(bits), 2) +
-           le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4);
-}
-
 }  // namespace
 
 TEST_F(Cli, PrintsTheDefaultTextAsSeventyTwoRows)
@@ -108,8 +92,8 @@ TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
 {
     spit(dir_ / "short.bmp", "BM123");
     spit(dir_ / "notbmp.bmp", std::string(20, 'x'));
-    spit(dir_ / "planes.bmp", bmpHeader(4, 4, 24, 2) + std::string(64, '\0'));
-    spit(dir_ / "huge.bmp", bmpHeader(100000, 100000, 24));
+    spit(dir_ / "planes.bmp", infoBitmapHeader(4, 4, 24, 54, 0, 0, 2) + std::string(64, '\0'));
+    spit(dir_ / "huge.bmp", infoBitmapHeader(100000, 100000, 24));
     fs::create_directory(dir_ / "folder.bmp");
     const std::string here = dir_.string();
     struct Case {

@@ -13,22 +13,6 @@ using namespace charart::testing;
 
 namespace {
 
-std::string le(std::uint32_t value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
-std::string infoBitmap(std::int32_t width, std::int32_t height, int bits, std::uint32_t offset = 54,
-                       std::uint32_t compression = 0, std::uint32_t colours = 0)
-{
-    return "BM" + le(0, 4) + le(0, 4) + le(offset, 4) + le(40, 4) + le(std::uint32_t(width), 4) +
-           le(std::uint32_t(height), 4) + le(1, 2) + le(std::uint32_t(bits), 2) + le(compression, 4) +
-           le(0, 4) + le(0, 4) + le(0, 4) + le(colours, 4) + le(0, 4);
-}
-
 constexpr long kMemoryBoundKilobytes = 96 * 1024;
 
 // Sanitizer runtimes add shadow memory and quarantine, so peaks mean nothing there.
@@ -99,18 +83,18 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
     const std::string noMemory = "charart-cli: System Error.  Code: 12.\r\nCannot allocate memory.\n";
     const std::string notValid = "charart-cli: Bitmap image is not valid.\n";
     const Case cases[] = {
-        {"huge.bmp", infoBitmap(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, noMemory},
-        {"tall.bmp", infoBitmap(1, -0x7FFFFFFF, 1), 1, noMemory},
-        {"zerowidth.bmp", infoBitmap(0, 10, 24), 1, notValid},
-        {"zeroheight.bmp", infoBitmap(10, 0, 24), 1, notValid},
-        {"negativewidth.bmp", infoBitmap(-10, 10, 24), 1, notValid},
+        {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, noMemory},
+        {"tall.bmp", infoBitmapHeader(1, -0x7FFFFFFF, 1), 1, noMemory},
+        {"zerowidth.bmp", infoBitmapHeader(0, 10, 24), 1, notValid},
+        {"zeroheight.bmp", infoBitmapHeader(10, 0, 24), 1, notValid},
+        {"negativewidth.bmp", infoBitmapHeader(-10, 10, 24), 1, notValid},
         // A palette claiming four billion colours, cut short where the pixels start.
-        {"palette.bmp", infoBitmap(2, 2, 8, 54, 0, 0xFFFFFFFF), 0, ""},
-        {"palette-end.bmp", infoBitmap(2, 2, 8, 0, 0, 0xFFFFFFFF), 1, "charart-cli: Stream read error.\n"},
+        {"palette.bmp", infoBitmapHeader(2, 2, 8, 54, 0, 0xFFFFFFFF), 0, ""},
+        {"palette-end.bmp", infoBitmapHeader(2, 2, 8, 0, 0, 0xFFFFFFFF), 1, "charart-cli: Stream read error.\n"},
         // Pixel data said to start far past the end of the file.
-        {"offset.bmp", infoBitmap(2, 2, 24, 0xFFFFFFF0) + std::string(16, '\0'), 0, ""},
+        {"offset.bmp", infoBitmapHeader(2, 2, 24, 0xFFFFFFF0) + std::string(16, '\0'), 0, ""},
         // RLE8 runs and deltas reaching past the rows and the file.
-        {"rle.bmp", infoBitmap(4, 2, 8, 54 + 8, 1, 2) + std::string(8, '\0') + "\xff\x01\x00\x02\xff\xff\xff\x01",
+        {"rle.bmp", infoBitmapHeader(4, 2, 8, 54 + 8, 1, 2) + std::string(8, '\0') + "\xff\x01\x00\x02\xff\xff\xff\x01",
          0, ""},
     };
     for (const Case& c : cases) {
