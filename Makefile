@@ -16,7 +16,7 @@ FUZZ_SECONDS ?= 600
 TEST_FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_bmp_reader fuzz_conversion
 
-.PHONY: all deps build run test test-unit test-sanitize fuzz fuzz-build install clean bench
+.PHONY: all deps build run test test-unit test-sanitize fuzz fuzz-build install clean bench readme-options
 
 all: build
 
@@ -51,7 +51,7 @@ test-sanitize: deps
 
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCHARART_BUILD_FUZZ=ON -DCHARART_BUILD_UI=OFF -DCHARART_BUILD_TESTS=OFF
+	  -DCHARART_BUILD_FUZZ=ON -DCHARART_BUILD_UI=OFF -DCHARART_BUILD_TESTS=OFF -DCHARART_BUILD_DOCS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 
 # Each fuzzer starts from the checked-in seeds; what it finds new goes to
@@ -87,6 +87,10 @@ bench: deps
 
 install: build
 	cmake --install $(BUILD)
+
+# Rewrites README.md's option table from the one in app/cli_option_table.cpp.
+readme-options: build
+	scripts/readme-options $(BUILD)/app/charart-option-docs README.md
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz

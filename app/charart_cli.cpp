@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "charart_version.h"
 #include "cli_options.h"
 #include "conversion.h"
 #include "conversion_error.h"
@@ -18,9 +19,6 @@
 #include "image_writer.h"
 #include "text_encoding.h"
 
-#ifndef CHARART_VERSION
-#define CHARART_VERSION "0"
-#endif
 
 namespace {
 
@@ -86,11 +84,11 @@ int run(const std::vector<std::string>& arguments)
         return 2;
     }
     if (options.help) {
-        std::cout << cli::kUsage << "\n\n" << cli::kHelp;
+        std::cout << cli::kUsage << "\n\n" << cli::helpText();
         return 0;
     }
     if (options.version) {
-        std::cout << "charart-cli " CHARART_VERSION "\n";
+        std::cout << "charart-cli " << kVersion << "\n";
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -7,29 +8,20 @@ namespace charart::cli {
 
 const char* const kUsage = "Usage: charart-cli [OPTIONS] [TEXT...]";
 
-const char* const kHelp =
+namespace {
+
+const char* const kHelpIntro =
     "Turns text into character art: one line per pixel row, ink as the\n"
     "foreground string and blank as the background string.\n"
     "\n"
     "TEXT is the words joined by single spaces; without TEXT, standard input\n"
     "is read and its line breaks are removed.\n"
-    "\n"
-    "  -f, --font CHOICE        A-H from the font list, or a face name (default F)\n"
-    "  -s, --size CHOICE        A-D, or the point size 12, 16, 20 or 28 (default A)\n"
-    "      --fg STRING          string for ink pixels (default \"■\")\n"
-    "      --bg STRING          string for blank pixels (default one ideographic space)\n"
-    "  -b, --background FILE    draw on this BMP instead of a blank 64-pixel-wide surface\n"
-    "      --image FILE         also save the drawing (PNG if FILE ends in .png, else BMP)\n"
-    "      --crlf               end lines with CR LF\n"
-    "      --ppi N              screen resolution for the character height (default 96)\n"
-    "      --encoding NAME      character set of text in and out (default: the locale's)\n"
-    "      --list-fonts         show each font choice and the face it uses here\n"
-    "  -h, --help               show this help\n"
-    "      --version            show the version\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
+    "\n";
 
-namespace {
+const char* const kHelpExitStatus = "Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
+
+// Where the summaries start: two spaces, the longest signature, a gap.
+constexpr std::size_t kSummaryColumn = 27;
 
 int choiceLetter(const std::string& value, char last)
 {
@@ -49,6 +41,15 @@ int sizeChoice(const std::string& value)
     throw UsageError{"invalid size '" + value + "': use A-D or 12, 16, 20, 28"};
 }
 
+template <typename Matches>
+const OptionSpec* findOption(Matches matches)
+{
+    for (const OptionSpec& option : options())
+        if (matches(option))
+            return &option;
+    return nullptr;
+}
+
 int parsePpi(const std::string& value)
 {
     int ppi = 0;
@@ -59,6 +60,19 @@ int parsePpi(const std::string& value)
 }
 
 }  // namespace
+
+std::string helpText()
+{
+    std::string help = kHelpIntro;
+    for (const OptionSpec& option : options()) {
+        // Long-only options line up under the long names.
+        std::string line = option.shortName ? "  " : "      ";
+        line += optionSignature(option);
+        line.resize(std::max(line.size() + 1, kSummaryColumn), ' ');
+        help += line + std::string(option.summary) + "\n";
+    }
+    return help + "\n" + kHelpExitStatus;
+}
 
 Options parseOptions(const std::vector<std::string>& arguments)
 {
@@ -77,66 +91,80 @@ Options parseOptions(const std::vector<std::string>& arguments)
         }
         std::string name = argument;
         std::optional<std::string> attached;
+        const OptionSpec* option = nullptr;
         if (argument.rfind("--", 0) == 0) {
             if (const auto equals = argument.find('='); equals != std::string::npos) {
                 name = argument.substr(0, equals);
                 attached = argument.substr(equals + 1);
             }
-        } else if (argument.size() > 2) {
-            name = argument.substr(0, 2);
-            attached = argument.substr(2);
+            option = findOption([&](const OptionSpec& o) { return name.substr(2) == o.longName; });
+        } else {
+            if (argument.size() > 2) {
+                name = argument.substr(0, 2);
+                attached = argument.substr(2);
+            }
+            option = findOption([&](const OptionSpec& o) { return o.shortName && name[1] == o.shortName; });
         }
-        const auto value = [&]() -> std::string {
-            if (attached)
-                return *attached;
-            if (i + 1 >= arguments.size())
-                throw UsageError{"option '" + name + "' needs a value"};
-            return arguments[++i];
-        };
-        const auto flag = [&] {
+        if (!option)
+            throw UsageError{"unknown option '" + name + "'"};
+        std::string value;
+        if (option->valueName.empty()) {
             if (attached)
                 throw UsageError{"option '" + name + "' takes no value"};
-        };
-        if (name == "-f" || name == "--font") {
-            const std::string choice = value();
-            if (const int letter = choiceLetter(choice, 'H'); letter >= 0) {
+        } else if (attached) {
+            value = *attached;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            throw UsageError{"option '" + name + "' needs a value"};
+        }
+
+        switch (option->id) {
+        case OptionId::Font:
+            if (const int letter = choiceLetter(value, 'H'); letter >= 0) {
                 options.inputs.fontChoice = letter;
                 options.faceName.clear();
-            } else if (!choice.empty()) {
-                options.faceName = choice;
+            } else if (!value.empty()) {
+                options.faceName = value;
             } else {
                 throw UsageError{"empty --font"};
             }
-        } else if (name == "-s" || name == "--size") {
-            options.inputs.sizeChoice = sizeChoice(value());
-        } else if (name == "--fg") {
-            options.inputs.foreground = value();
+            break;
+        case OptionId::Size:
+            options.inputs.sizeChoice = sizeChoice(value);
+            break;
+        case OptionId::Foreground:
+            options.inputs.foreground = value;
             options.foregroundGiven = true;
-        } else if (name == "--bg") {
-            options.inputs.background = value();
+            break;
+        case OptionId::Background:
+            options.inputs.background = value;
             options.backgroundGiven = true;
-        } else if (name == "-b" || name == "--background") {
-            options.backgroundFile = value();
-        } else if (name == "--image") {
-            options.imageFile = value();
-        } else if (name == "--ppi") {
-            options.ppi = parsePpi(value());
-        } else if (name == "--encoding") {
-            options.encoding = value();
-        } else if (name == "--crlf") {
-            flag();
+            break;
+        case OptionId::BackgroundFile:
+            options.backgroundFile = value;
+            break;
+        case OptionId::Image:
+            options.imageFile = value;
+            break;
+        case OptionId::Ppi:
+            options.ppi = parsePpi(value);
+            break;
+        case OptionId::Encoding:
+            options.encoding = value;
+            break;
+        case OptionId::Crlf:
             options.crlf = true;
-        } else if (name == "--list-fonts") {
-            flag();
+            break;
+        case OptionId::ListFonts:
             options.listFonts = true;
-        } else if (name == "-h" || name == "--help") {
-            flag();
+            break;
+        case OptionId::Help:
             options.help = true;
-        } else if (name == "--version") {
-            flag();
+            break;
+        case OptionId::Version:
             options.version = true;
-        } else {
-            throw UsageError{"unknown option '" + name + "'"};
+            break;
         }
     }
     if (!words.empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_option_table.h"
 #include "settings.h"
 
 namespace charart::cli {
@@ -34,6 +35,8 @@ struct UsageError {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const kUsage;
-extern const char* const kHelp;
+
+// Everything --help prints after the usage line.
+std::string helpText();
 
 }  // namespace charart::cli

@@ -7,6 +7,8 @@
 
 #include "bitmap.h"
 #include "bmp_reader.h"
+#include "cli_option_table.h"
+#include "cli_options.h"
 #include "cli_runner.h"
 #include "image_writer.h"
 
@@ -153,4 +155,33 @@ TEST_F(Cli, InformationalOptions)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--background"), std::string::npos);
     EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);
+}
+
+// Every row of the option table is an option the parser knows, takes a
+// value exactly when the row names one, and has its line in --help.
+TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
+{
+    using namespace charart::cli;
+    const std::string help = helpText();
+    for (const OptionSpec& option : options()) {
+        const std::string longName = "--" + std::string(option.longName);
+        SCOPED_TRACE(longName);
+        std::vector<std::vector<std::string>> spellings = {{longName}};
+        if (option.shortName)
+            spellings.push_back({std::string{'-', option.shortName}});
+        const bool takesValue = !option.valueName.empty();
+        const std::string value = option.choices.empty() ? "1" : option.choices.front().value;
+        for (std::vector<std::string> arguments : spellings) {
+            if (takesValue) {
+                EXPECT_THROW(parseOptions(arguments), UsageError);
+                arguments.push_back(value);
+            }
+            EXPECT_NO_THROW(parseOptions(arguments));
+        }
+        if (takesValue)
+            EXPECT_NO_THROW(parseOptions({longName + "=" + value}));
+        else
+            EXPECT_THROW(parseOptions({longName + "=1"}), UsageError);
+        EXPECT_NE(help.find(optionSignature(option) + "  "), std::string::npos);
+    }
 }

@@ -1,0 +1,85 @@
+#include "cli_option_table.h"
+
+#include "settings.h"
+
+namespace charart::cli {
+
+namespace {
+
+std::vector<ValueChoice> fontChoices()
+{
+    std::vector<ValueChoice> choices;
+    for (const FontEntry& entry : kFontTable)
+        choices.push_back({std::string(entry.itemText.substr(0, 1)), std::string(entry.faceName)});
+    return choices;
+}
+
+// The letters first, then the same sizes by their points.
+std::vector<ValueChoice> sizeChoices()
+{
+    std::vector<ValueChoice> choices;
+    for (const SizeEntry& entry : kSizeTable)
+        choices.push_back({std::string(entry.itemText.substr(0, 1)), std::to_string(entry.points) + " points"});
+    for (const SizeEntry& entry : kSizeTable)
+        choices.push_back({std::to_string(entry.points), "size " + std::string(entry.itemText.substr(0, 1))});
+    return choices;
+}
+
+std::vector<OptionSpec> makeOptions()
+{
+    return {
+        {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, or a face name (default F)",
+         "A-H (either case), one of the eight faces of the font list that --list-fonts shows, or the name "
+         "of any face installed on the system. Default F (宋体).",
+         fontChoices()},
+        {OptionId::Size, 's', "size", "CHOICE", "A-D, or the point size 12, 16, 20 or 28 (default A)",
+         "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "
+         "square. Default A.",
+         sizeChoices()},
+        {OptionId::Foreground, '\0', "fg", "STRING", "string for ink pixels (default \"■\")",
+         "The string written for each ink pixel. Default ■ (U+25A0). It may be empty."},
+        {OptionId::Background, '\0', "bg", "STRING", "string for blank pixels (default one ideographic space)",
+         "The string written for each blank (pure white) pixel. Default one ideographic space (U+3000). "
+         "It may be empty."},
+        {OptionId::BackgroundFile, 'b', "background", "FILE",
+         "draw on this BMP instead of a blank 64-pixel-wide surface",
+         "Draw on this BMP picture. It bounds the surface, and pixels outside it read as ink. Without it "
+         "the surface is pure white, 64 pixels wide and as tall as the text needs.",
+         {}, true},
+        {OptionId::Image, '\0', "image", "FILE", "also save the drawing (PNG if FILE ends in .png, else BMP)",
+         "Also save the drawing: PNG when FILE ends in .png, else a 24-bit BMP.", {}, true},
+        {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
+         "End rows with CR LF, as the window's result text does."},
+        {OptionId::Ppi, '\0', "ppi", "N", "screen resolution for the character height (default 96)",
+         "The screen resolution, 1 to 4800, that the character height is computed for. The cell sizes "
+         "stay fixed. Default 96."},
+        {OptionId::Encoding, '\0', "encoding", "NAME", "character set of text in and out (default: the locale's)",
+         "The character set of the text read and the rows written, by its iconv name (gbk gives GBK "
+         "bytes). Default the locale's; UTF-8 under the C locale."},
+        {OptionId::ListFonts, '\0', "list-fonts", "", "show each font choice and the face it uses here",
+         "Show each font choice and the face file it uses on this machine, then exit."},
+        {OptionId::Help, 'h', "help", "", "show this help", "Show a summary of the options, then exit."},
+        {OptionId::Version, '\0', "version", "", "show the version", "Show the version, then exit."},
+    };
+}
+
+}  // namespace
+
+std::span<const OptionSpec> options()
+{
+    static const std::vector<OptionSpec> table = makeOptions();
+    return table;
+}
+
+std::string optionSignature(const OptionSpec& option)
+{
+    std::string signature;
+    if (option.shortName)
+        signature = std::string{'-', option.shortName} + ", ";
+    signature += "--" + std::string(option.longName);
+    if (!option.valueName.empty())
+        signature += " " + std::string(option.valueName);
+    return signature;
+}
+
+}  // namespace charart::cli
