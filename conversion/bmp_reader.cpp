@@ -10,12 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "conversion_error.h"
 #include "huge_pages.h"
+#include "input_file.h"
 
 namespace charart {
 namespace {
@@ -358,11 +357,6 @@ void decodeRle(const Header& h, std::span<const std::uint8_t> data, const Palett
     }
 }
 
-struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-};
-
 [[noreturn]] void failOpen(const std::string& path, int errorNumber)
 {
     throw ConversionError("Cannot open file \"" + absolutePath(path) + "\". " + systemErrorText(errorNumber));
@@ -430,66 +424,37 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
 
 Bitmap readBmpFile(const std::string& path)
 {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        failOpen(path, errno);
-    const FileCloser closer{fd};
-
-    struct stat info {};
-    const bool statOk = ::fstat(fd, &info) == 0;
-    if (statOk && S_ISDIR(info.st_mode))
-        failOpen(path, EISDIR);
-    // Only a regular file's size means anything, and even that may change
-    // while we read; it is a hint for the first read, never a limit.
-    const std::size_t sizeHint =
-        statOk && S_ISREG(info.st_mode) && info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    InputFile file(path);
+    if (file.error())
+        failOpen(path, file.error());
+    std::vector<std::uint8_t> data;
+    const auto readUpTo = [&](std::size_t limit) {
+        if (const int error = file.readUpTo(data, limit)) {
+            // Nothing read at all: the file could not be opened as a bitmap
+            // (a directory, a FIFO without a writer).
+            if (data.empty())
+                failOpen(path, error);
+            fail(kStreamReadError);
+        }
+    };
 
     // The first block holds every header; after it only as much is read as
     // the header can use, so a small picture at the front of a huge file
     // does not pull the whole file into memory.
     constexpr std::size_t kFirstBlock = 64 * 1024;
-    std::size_t limit = kFirstBlock;
-    bool limitFromHeader = false;
-    bool firstRead = true;
-    std::vector<std::uint8_t> data;
-    for (;;) {
-        if (data.size() >= limit) {
-            if (limitFromHeader)
-                break;
-            limitFromHeader = true;
-            const std::uint64_t useful = usefulLength(readHeader(data));
-            if (useful <= data.size())
-                break;
-            limit = std::size_t(std::min<std::uint64_t>(useful, std::numeric_limits<std::size_t>::max()));
-            if (sizeHint > data.size()) {
-                const std::size_t expected = std::min(limit, sizeHint);
+    readUpTo(kFirstBlock);
+    if (!file.atEnd()) {
+        const std::uint64_t useful = usefulLength(readHeader(data));
+        if (useful > data.size()) {
+            const std::size_t limit =
+                std::size_t(std::min<std::uint64_t>(useful, std::numeric_limits<std::size_t>::max()));
+            if (file.sizeHint() > data.size()) {
+                const std::size_t expected = std::min(limit, file.sizeHint());
                 data.reserve(expected);
                 preferHugePages(data.data(), expected);
             }
+            readUpTo(limit);
         }
-        std::size_t chunk = std::max(data.size(), kFirstBlock);
-        if (sizeHint > data.size())
-            chunk = sizeHint - data.size();
-        chunk = std::min(chunk, limit - data.size());
-        const std::size_t old = data.size();
-        data.resize(old + chunk);
-        const ssize_t got = ::read(fd, data.data() + old, chunk);
-        if (got < 0) {
-            const int error = errno;
-            data.resize(old);
-            if (error == EINTR)
-                continue;
-            if (firstRead)
-                failOpen(path, error);
-            fail(kStreamReadError);
-        }
-        firstRead = false;
-        data.resize(old + std::size_t(got));
-        if (got == 0)
-            break;
     }
     return decodeBmp(data);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cctype>
 #include <climits>
@@ -16,8 +17,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -672,10 +675,22 @@ TEST(BmpFailures, FilesThatCannotBeOpened)
 {
     TempDir dir;
     const fs::path cwd = fs::current_path();
-    EXPECT_EQ(errorOf([] { readBmpFile("charart-no-such-dir/missing.bmp"); }),
-              "Cannot open file \"" + cwd.string() + "/charart-no-such-dir/missing.bmp\". No such file or directory");
-    EXPECT_EQ(errorOf([&] { readBmpFile(dir.path().string()); }),
-              "Cannot open file \"" + dir.path().string() + "\". Is a directory");
+    const fs::path fifo = dir.path() / "fifo.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"charart-no-such-dir/missing.bmp",
+         "Cannot open file \"" + cwd.string() + "/charart-no-such-dir/missing.bmp\". No such file or directory"},
+        {dir.path().string(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
+        // Nothing writes to it, so it has no bytes to give, now or later.
+        {fifo.string(), "Cannot open file \"" + fifo.string() + "\". No such device or address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(errorOf([&] { readBmpFile(c.path); }), c.message);
+    }
 }
 
 TEST(BmpFailures, UnreadableFile)
@@ -790,6 +805,63 @@ TEST(BmpFile, ReadsTheSameAsTheBytes)
         const Bitmap fromFile = readBmpFile(path.string());
         EXPECT_FALSE(fromFile.empty());
         EXPECT_EQ(fromFile, decodeBmp(bytes));
+    }
+}
+
+// A pipe hands the bytes over in pieces of its buffer's size at most, and a
+// writer may be slower than the reader; the picture is the same.
+TEST(BmpFile, PipesReadTheSameAsFiles)
+{
+    Bitmap picture(300, 100);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x * y) % 7 ? kWhite : kGreen);
+    // More than a pipe holds, so the writer is still there when the reader
+    // starts, and no trailing bytes, so the reader takes all it writes.
+    const Bytes bytes = encodePicture(picture, {"", 40, 24});
+    ASSERT_GT(bytes.size(), std::size_t(64 * 1024));
+
+    // Writes everything into `fd`, slowly at first, then closes it.
+    const auto feed = [&bytes](int fd) {
+        return std::thread([fd, &bytes] {
+            std::size_t done = 0;
+            for (const std::size_t piece : {std::size_t(10), std::size_t(1000), bytes.size()}) {
+                const std::size_t end = std::min(piece + done, bytes.size());
+                while (done < end) {
+                    const ssize_t wrote = ::write(fd, bytes.data() + done, end - done);
+                    if (wrote <= 0)
+                        break;
+                    done += std::size_t(wrote);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ::close(fd);
+        });
+    };
+
+    TempDir dir;
+    {
+        SCOPED_TRACE("pipe through /proc/self/fd");
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::thread writer = feed(ends[1]);
+        const Bitmap read = readBmpFile("/proc/self/fd/" + std::to_string(ends[0]));
+        writer.join();
+        ::close(ends[0]);
+        EXPECT_EQ(read, picture);
+    }
+    {
+        SCOPED_TRACE("FIFO with a writer");
+        const fs::path fifo = dir.path() / "fifo.bmp";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Read-write never waits for the other end, and makes a writer
+        // before the reader comes.
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::thread writer = feed(fd);
+        const Bitmap read = readBmpFile(fifo.string());
+        writer.join();
+        EXPECT_EQ(read, picture);
     }
 }
 

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "application.h"
 #include "bitmap_image.h"
 #include "clipboard.h"
@@ -38,8 +40,11 @@ QByteArray layoutBack()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A fresh file each time: writing into a FIFO left by a test would wait
+// for a reader.
 bool writeBack(const QByteArray& bytes)
 {
+    QFile::remove(QStringLiteral("back.bmp"));
     QFile file(QStringLiteral("back.bmp"));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
@@ -479,25 +484,27 @@ private slots:
 
     void failedLoadLeavesTheWindowAsItWas_data()
     {
-        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("kind");  // of back.bmp: "file", "missing" or "fifo"
         QTest::addColumn<QByteArray>("back");
         QTest::addColumn<QString>("message");
-        const QString missing = "Cannot open file \"" + QDir::currentPath() + "/back.bmp\". No such file or directory.";
-        QTest::newRow("missing") << false << QByteArray() << missing;
-        QTest::newRow("5 bytes") << true << QByteArray("BM\x36\xe0\x01", 5) << "Stream read error.";
-        QTest::newRow("20 bytes, not BM") << true << QByteArray(20, 'x') << "Bitmap image is not valid.";
-        QTest::newRow("ends inside the header") << true << layoutBack().left(20) << "Bitmap image is not valid.";
-        QTest::newRow("two planes") << true << patchedBack({{26, 2}}) << "Bitmap image is not valid.";
+        const QString cannotOpen = "Cannot open file \"" + QDir::currentPath() + "/back.bmp\". ";
+        QTest::newRow("missing") << "missing" << QByteArray() << cannotOpen + "No such file or directory.";
+        // Nothing writes to the FIFO: the click must not wait for a writer.
+        QTest::newRow("FIFO with no writer") << "fifo" << QByteArray() << cannotOpen + "No such device or address.";
+        QTest::newRow("5 bytes") << "file" << QByteArray("BM\x36\xe0\x01", 5) << "Stream read error.";
+        QTest::newRow("20 bytes, not BM") << "file" << QByteArray(20, 'x') << "Bitmap image is not valid.";
+        QTest::newRow("ends inside the header") << "file" << layoutBack().left(20) << "Bitmap image is not valid.";
+        QTest::newRow("two planes") << "file" << patchedBack({{26, 2}}) << "Bitmap image is not valid.";
         // 8 bits per pixel: a 1024-byte colour table, cut short.
         QTest::newRow("ends inside the colour table")
-            << true << patchedBack({{28, 8}, {10, 0x36}, {11, 0x04}}, 100) << "Stream read error.";
+            << "file" << patchedBack({{28, 8}, {10, 0x36}, {11, 0x04}}, 100) << "Stream read error.";
         QTest::newRow("too large to hold")
-            << true << patchedBack({{18, 0xff}, {19, 0xff}, {20, 0xff}, {21, 0x7f}})
+            << "file" << patchedBack({{18, 0xff}, {19, 0xff}, {20, 0xff}, {21, 0x7f}})
             << "System Error.  Code: 12.\r\nCannot allocate memory.";
     }
     void failedLoadLeavesTheWindowAsItWas()
     {
-        QFETCH(bool, present);
+        QFETCH(QString, kind);
         QFETCH(QByteArray, back);
         QFETCH(QString, message);
         QVERIFY(showForm());
@@ -508,7 +515,9 @@ private slots:
         QVERIFY(!rows.isEmpty());
 
         QGuiApplication::clipboard()->setText(kClipboardBefore);
-        QVERIFY(present ? writeBack(back) : QFile::remove("back.bmp"));
+        QVERIFY(kind == "file" ? writeBack(back) : QFile::remove("back.bmp"));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo("back.bmp", 0600), 0);
         const QList<ShownBox> boxes = click(form);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].caption, ui::Application::instance()->title());

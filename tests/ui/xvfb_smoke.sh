@@ -3,7 +3,9 @@
 #  1. with back.bmp in its folder, Tab then Space must put on the X clipboard
 #     exactly what `charart-cli --crlf` prints for the same inputs;
 #  2. without back.bmp, the same keys must bring up an error box captioned
-#     "charart" and leave the clipboard alone.
+#     "charart" and leave the clipboard alone;
+#  3. with back.bmp a FIFO that nothing writes to, the same: the click must
+#     end at once in the error box, not wait for a writer.
 # Exits 77 (skipped) only when no X server can be started here.
 #
 # usage: xvfb_smoke.sh CHARART CHARART_CLI BACK_BMP
@@ -103,7 +105,7 @@ stop_window() {
 }
 
 # 1. A conversion reaches the real clipboard, byte for byte.
-mkdir "$work/ok" "$work/missing"
+mkdir "$work/ok" "$work/missing" "$work/fifo"
 cp "$back" "$work/ok/back.bmp"
 (cd "$work/ok" && "$cli" --encoding UTF-8 --crlf --ppi 96 -b back.bmp -f F -s A --fg '■' --bg '　' 墨韵书坊) \
     >"$work/expected" 2>"$work/cli.log" || fail "charart-cli failed"
@@ -132,6 +134,26 @@ start_window "$work/missing"
 xdotool key --delay 100 Tab space
 box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
 [ -n "$box" ] || fail "no error box captioned \"charart\" appeared"
+[ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
+stop_window
+
+# 3. A FIFO with no writer fails the click at once. The box is answered and
+#    the window must take the keyboard again; a click stuck in the read
+#    would leave neither.
+mkfifo "$work/fifo/back.bmp" || fail "mkfifo failed"
+start_window "$work/fifo"
+xdotool key --delay 100 Tab space
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
+[ -n "$box" ] || fail "a FIFO as back.bmp brought no error box"
+timeout 10 xdotool windowfocus --sync "$box" || fail "the error box did not take the focus"
+xdotool key --delay 100 Return
+tries=0
+while xdotool search --onlyvisible --name '^charart$' >/dev/null 2>&1; do
+    [ $tries -ge 100 ] && fail "the error box did not close"
+    sleep 0.1
+    tries=$((tries + 1))
+done
+timeout 10 xdotool windowfocus --sync "$window" || fail "the window does not respond after the failed click"
 [ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
 stop_window
 
