@@ -90,10 +90,14 @@ void drawAndSample(const ConversionInputs& inputs, Bitmap& surface, RowSink& sin
     sampleRows(canvas, 0, units * pitch, pitch, inputs, sink);
 }
 
+long long blankSurfaceHeight(const ConversionInputs& inputs)
+{
+    return (long long)countUnits(inputs.text) * sizeEntry(inputs.sizeChoice).cellPitch;
+}
+
 Bitmap blankSurfaceFor(const ConversionInputs& inputs)
 {
-    const long long height = (long long)countUnits(inputs.text) * sizeEntry(inputs.sizeChoice).cellPitch;
-    return Bitmap(kBlankSurfaceWidth, int(std::min<long long>(height, 0x7FFFFFFF)));
+    return Bitmap(kBlankSurfaceWidth, int(std::min<long long>(blankSurfaceHeight(inputs), 0x7FFFFFFF)));
 }
 
 void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const DrawingOptions& options)

@@ -43,6 +43,10 @@ inline constexpr int kBlankSurfaceWidth = 64;
 // cells at a time, so memory stays flat however long the text is.
 void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const DrawingOptions& options = {});
 
+// How tall the blank surface for the text is, in rows; known before
+// anything is drawn.
+long long blankSurfaceHeight(const ConversionInputs& inputs);
+
 // A blank surface as tall as the text's units need.
 Bitmap blankSurfaceFor(const ConversionInputs& inputs);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bmp_reader.h"
@@ -35,6 +36,15 @@ bool endsWithPng(const std::string& path)
     return ending == ".png";
 }
 
+// A BMP file states its own length in 32 bits.
+constexpr std::uint64_t kBmpHeaderSize = 54;
+constexpr std::uint64_t kMaxBmpFileSize = 0xFFFFFFFF;
+
+std::uint64_t bmpStride(std::uint64_t width)
+{
+    return (width * 3 + 3) & ~std::uint64_t(3);
+}
+
 void put16(std::vector<std::uint8_t>& out, unsigned value)
 {
     out.push_back(std::uint8_t(value));
@@ -49,12 +59,13 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
 
 void writeBmp(const Bitmap& picture, std::FILE* file, const std::string& path)
 {
-    const std::uint32_t stride = (std::uint32_t(picture.width()) * 3 + 3) & ~3u;
+    // checkImageSize() has made sure these fit the header's 32-bit fields.
+    const auto stride = std::uint32_t(bmpStride(std::uint64_t(picture.width())));
     const std::uint32_t dataSize = stride * std::uint32_t(picture.height());
     std::vector<std::uint8_t> header;
     header.push_back('B');
     header.push_back('M');
-    put32(header, 54 + dataSize);
+    put32(header, std::uint32_t(kBmpHeaderSize) + dataSize);
     put32(header, 0);
     put32(header, 54);
     put32(header, 40);
@@ -83,9 +94,39 @@ void writeBmp(const Bitmap& picture, std::FILE* file, const std::string& path)
     }
 }
 
+// Where libpng's output goes, and what went wrong: libpng reports through
+// callbacks, and by default prints to standard error and leaves errno to
+// whatever last set it.
+struct PngTarget {
+    std::FILE* file = nullptr;
+    int writeError = 0;
+    std::string message;
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* target = static_cast<PngTarget*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, target->file) != length) {
+        target->writeError = errno ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void pngFlush(png_structp) {}
+
+void pngError(png_structp png, png_const_charp message)
+{
+    static_cast<PngTarget*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
 void writePng(const Bitmap& picture, std::FILE* file, const std::string& path)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngTarget target;
+    target.file = file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -94,9 +135,14 @@ void writePng(const Bitmap& picture, std::FILE* file, const std::string& path)
     std::vector<png_byte> line(std::size_t(picture.width()) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        failToWrite(path, errno ? errno : EIO);
+        if (target.writeError)
+            failToWrite(path, target.writeError);
+        throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + target.message);
     }
-    png_init_io(png, file);
+    // libpng refuses more than a million rows or columns unless told
+    // otherwise; the format itself allows 2^31 - 1 of each.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_write_fn(png, &target, pngWrite, pngFlush);
     png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -116,12 +162,30 @@ void writePng(const Bitmap& picture, std::FILE* file, const std::string& path)
 
 }  // namespace
 
+void checkImageSize(const std::string& path, long long width, long long height)
+{
+    const auto refuse = [&](const std::string& why) {
+        throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + why);
+    };
+    if (width <= 0 || height <= 0)
+        refuse("The picture is empty, and an empty picture cannot be saved");
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (endsWithPng(path)) {
+        if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
+            refuse("A " + size + " picture is too large for PNG");
+    } else if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+               kBmpHeaderSize + bmpStride(std::uint64_t(width)) * std::uint64_t(height) > kMaxBmpFileSize) {
+        refuse("A " + size + " picture is too large for BMP, which stops at 4 GiB; save it as PNG");
+    }
+}
+
 void writeImage(const Bitmap& picture, const std::string& path)
 {
+    checkImageSize(path, picture.width(), picture.height());
     File file(std::fopen(path.c_str(), "wb"));
     if (!file)
         failToWrite(path, errno);
-    if (endsWithPng(path) && !picture.empty())
+    if (endsWithPng(path))
         writePng(picture, file.get(), path);
     else
         writeBmp(picture, file.get(), path);
