@@ -4,12 +4,15 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdint>
 #include <iostream>
-#include <iterator>
+#include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bmp_reader.h"
 #include "charart_version.h"
 #include "cli_options.h"
 #include "conversion.h"
@@ -17,6 +20,7 @@
 #include "font.h"
 #include "font_library.h"
 #include "image_writer.h"
+#include "input_file.h"
 #include "text_encoding.h"
 
 
@@ -51,9 +55,34 @@ private:
     std::string buffer_;
 };
 
+// Every line the program says about a failure goes out through here, so a
+// path or value holding control characters can neither split the line nor
+// drive the terminal. A UTF-8 message is given in `encoding` when it can be.
+void complain(std::string_view message, const TextEncoding* encoding = nullptr)
+{
+    std::string line = printableMessage(message);
+    if (encoding) {
+        try {
+            line = encoding->fromUtf8(line);
+        } catch (const std::exception&) {
+        }
+    }
+    std::cerr << "charart-cli: " << line << '\n';
+}
+
+// The text from standard input, line breaks removed. Throws
+// StandardInputError when it cannot be read (a directory, a closed input).
+struct StandardInputError {
+    int errorNumber;
+};
+
 std::string readStandardInput()
 {
-    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    InputFile input = InputFile::standardInput();
+    std::vector<std::uint8_t> bytes;
+    if (const int error = input.readUpTo(bytes, std::numeric_limits<std::size_t>::max()))
+        throw StandardInputError{error};
+    std::string text(bytes.begin(), bytes.end());
     std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
     return text;
 }
@@ -79,8 +108,8 @@ int run(const std::vector<std::string>& arguments)
     try {
         options = cli::parseOptions(arguments);
     } catch (const cli::UsageError& error) {
-        std::cerr << "charart-cli: " << error.message << '\n' << cli::kUsage << '\n'
-                  << "Try 'charart-cli --help' for more information.\n";
+        complain(error.message);
+        std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
         return 2;
     }
     if (options.help) {
@@ -97,7 +126,8 @@ int run(const std::vector<std::string>& arguments)
         encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
                                                                            : options.encoding);
     } catch (const std::exception& error) {
-        std::cerr << "charart-cli: " << error.what() << '\n' << cli::kUsage << '\n';
+        complain(error.what());
+        std::cerr << cli::kUsage << '\n';
         return 2;
     }
 
@@ -107,28 +137,41 @@ int run(const std::vector<std::string>& arguments)
     }
 
     ConversionInputs inputs = options.inputs;
+    if (!options.textGiven) {
+        try {
+            inputs.text = readStandardInput();
+        } catch (const StandardInputError& error) {
+            complain("cannot read standard input: " + systemErrorText(error.errorNumber));
+            return 1;
+        }
+    }
     DrawingOptions drawing;
     drawing.ppi = options.ppi;
     try {
-        inputs.text = encoding->toUtf8(options.textGiven ? inputs.text : readStandardInput());
+        inputs.text = encoding->toUtf8(inputs.text);
         if (options.foregroundGiven)
             inputs.foreground = encoding->toUtf8(inputs.foreground);
         if (options.backgroundGiven)
             inputs.background = encoding->toUtf8(inputs.background);
         drawing.faceName = encoding->toUtf8(options.faceName);
     } catch (const std::exception& error) {
-        std::cerr << "charart-cli: " << error.what() << '\n';
+        complain(error.what());
         return 2;
     }
 
     StdoutSink sink(*encoding, options.crlf);
     try {
+        // A picture the image format cannot hold is refused before the
+        // first row, and before a huge surface is drawn for nothing.
         if (options.backgroundFile) {
-            Bitmap picture;
-            convert(inputs, *options.backgroundFile, picture, sink, drawing);
+            Bitmap picture = readBmpFile(*options.backgroundFile);
+            if (options.imageFile)
+                checkImageSize(*options.imageFile, picture.width(), picture.height());
+            drawAndSample(inputs, picture, sink, drawing);
             if (options.imageFile)
                 writeImage(picture, *options.imageFile);
         } else if (options.imageFile) {
+            checkImageSize(*options.imageFile, kBlankSurfaceWidth, blankSurfaceHeight(inputs));
             Bitmap surface = blankSurfaceFor(inputs);
             drawAndSample(inputs, surface, sink, drawing);
             writeImage(surface, *options.imageFile);
@@ -139,18 +182,13 @@ int run(const std::vector<std::string>& arguments)
         if (std::fflush(stdout) != 0)
             throw std::runtime_error("cannot write to standard output");
     } catch (const ConversionError& error) {
-        std::string message = "charart-cli: " + withFinalPeriod(error.what()) + "\n";
-        try {
-            message = encoding->fromUtf8(message);
-        } catch (const std::exception&) {
-        }
-        std::cerr << message;
+        complain(withFinalPeriod(error.what()), encoding.get());
         return 1;
     } catch (const std::bad_alloc&) {
-        std::cerr << "charart-cli: out of memory\n";
+        complain("out of memory");
         return 1;
     } catch (const std::exception& error) {
-        std::cerr << "charart-cli: " << error.what() << '\n';
+        complain(error.what());
         return 1;
     }
     return 0;

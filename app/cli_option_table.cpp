@@ -46,8 +46,13 @@ std::vector<OptionSpec> makeOptions()
          "Draw on this BMP picture. It bounds the surface, and pixels outside it read as ink. Without it "
          "the surface is pure white, 64 pixels wide and as tall as the text needs.",
          {}, true},
-        {OptionId::Image, '\0', "image", "FILE", "also save the drawing (PNG if FILE ends in .png, else BMP)",
-         "Also save the drawing: PNG when FILE ends in .png, else a 24-bit BMP.", {}, true},
+        {OptionId::Image, '\0', "image", "FILE",
+         "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "
+         "4 GiB, fails before any output",
+         "Also save the drawing: PNG when FILE ends in .png, else a 24-bit BMP. A drawing with no pixels "
+         "(an empty text, a zero-byte -b file) is refused, as is one too large for BMP (over 4 GiB: use "
+         "PNG); either fails before anything is printed.",
+         {}, true},
         {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
          "End rows with CR LF, as the window's result text does."},
         {OptionId::Ppi, '\0', "ppi", "N", "screen resolution for the character height (default 96)",

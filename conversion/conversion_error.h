@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace charart {
 
@@ -16,6 +17,13 @@ public:
 // after '.', so "…directory" becomes "…directory." while a message ending in a
 // quote or a period stays as it is.
 std::string withFinalPeriod(const std::string& message);
+
+// The message with its control characters written out (\n, \r, \t, \x1b,
+// \x7f), so that a path or value holding them cannot split a one-line
+// message or drive the terminal it is printed on. Every other byte stays as
+// it is: in the character sets a locale can use, no control byte is ever
+// part of a longer character, so escaping them splits nothing.
+std::string printableMessage(std::string_view message);
 
 // The system's text for an errno value, without trailing blanks, control
 // characters and periods.

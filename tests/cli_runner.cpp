@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -27,9 +31,41 @@ void spit(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-CliResult runCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input)
+namespace {
+
+// Feeds `input` into a pipe's write end and closes it. SIGPIPE is blocked
+// here, so a program that stops reading early ends the writing with EPIPE
+// instead of killing the tests.
+std::thread feedPipe(int fd, const std::string& input)
+{
+    return std::thread([fd, &input] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        for (std::size_t done = 0; done < input.size();) {
+            const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            done += std::size_t(wrote);
+        }
+        close(fd);
+    });
+}
+
+}  // namespace
+
+CliResult runCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
+                 StandardInput kind)
 {
     spit(folder / "stdin", input);
+    if (kind == StandardInput::Directory)
+        fs::create_directories(folder / "stdin.d");
+    int pipeEnds[2] = {-1, -1};
+    if (kind == StandardInput::Pipe && pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return {};
     std::vector<char*> argv{const_cast<char*>(CHARART_CLI)};
     for (const auto& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -39,21 +75,44 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
     if (child == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(127);
-        const int in = open("stdin", O_RDONLY);
         const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0)
+        int in = -1;
+        switch (kind) {
+        case StandardInput::File:
+            in = open("stdin", O_RDONLY);
+            break;
+        case StandardInput::Pipe:
+            in = pipeEnds[0];
+            break;
+        case StandardInput::Directory:
+            in = open("stdin.d", O_RDONLY | O_DIRECTORY);
+            break;
+        case StandardInput::Closed:
+            break;
+        }
+        if (out < 0 || err < 0 || (in < 0 && kind != StandardInput::Closed))
             _exit(127);
-        dup2(in, 0);
+        if (in >= 0)
+            dup2(in, 0);
+        else
+            close(0);
         dup2(out, 1);
         dup2(err, 2);
         setenv("LC_ALL", "C.UTF-8", 1);
         execv(CHARART_CLI, argv.data());
         _exit(127);
     }
+    std::thread feeder;
+    if (kind == StandardInput::Pipe) {
+        close(pipeEnds[0]);
+        feeder = feedPipe(pipeEnds[1], input);
+    }
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    if (feeder.joinable())
+        feeder.join();
     CliResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(folder / "stdout");

@@ -14,10 +14,14 @@ struct CliResult {
     long peakKilobytes = 0;
 };
 
+// What standard input is: a file holding the input, a pipe it is written
+// into, or, without the input, a directory or a closed descriptor.
+enum class StandardInput { File, Pipe, Directory, Closed };
+
 // Runs charart-cli in `folder` under the C.UTF-8 locale, with `input` on
 // standard input; standard output and error are kept in files there.
 CliResult runCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                 const std::string& input = "");
+                 const std::string& input = "", StandardInput kind = StandardInput::File);
 
 std::string slurp(const std::filesystem::path& path);
 void spit(const std::filesystem::path& path, const std::string& bytes);

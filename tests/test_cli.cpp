@@ -108,7 +108,8 @@ TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
         {"short.bmp", "Stream read error."},
         {"notbmp.bmp", "Bitmap image is not valid."},
         {"planes.bmp", "Bitmap image is not valid."},
-        {"huge.bmp", "System Error.  Code: 12.\r\nCannot allocate memory."},
+        // The window's message holds a CR LF; a terminal gets it written out.
+        {"huge.bmp", "System Error.  Code: 12.\\r\\nCannot allocate memory."},
     };
     for (const Case& c : cases) {
         const CliResult r = run({"-b", c.file, "墨"});

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,7 +83,7 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         int status;
         std::string message;
     };
-    const std::string noMemory = "charart-cli: System Error.  Code: 12.\r\nCannot allocate memory.\n";
+    const std::string noMemory = "charart-cli: System Error.  Code: 12.\\r\\nCannot allocate memory.\n";
     const std::string notValid = "charart-cli: Bitmap image is not valid.\n";
     const Case cases[] = {
         {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, noMemory},
@@ -107,4 +110,93 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
             EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes) << c.name;
         }
     }
+}
+
+// Failures of the surroundings rather than of the text: each ends at once
+// with one line on standard error and nothing on standard output.
+TEST(HostileInput, UnusableSurroundingsFailInOneLine)
+{
+    TestFolder folder;
+    const std::string here = folder.path().string();
+    ASSERT_EQ(mkfifo((folder.path() / "fifo.bmp").c_str(), 0600), 0);
+    spit(folder.path() / "empty.bmp", "");
+    std::string hugeText;  // at size D, just past what a BMP file can hold
+    for (int i = 0; i < 559241; ++i)
+        hugeText += "墨";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        StandardInput kind;
+        int status;
+        std::string firstLine;  // of standard error
+    };
+    const Case cases[] = {
+        // Nothing writes to the FIFO, so waiting would be for ever.
+        {"a FIFO with no writer", {"-b", "fifo.bmp", "墨"}, "", StandardInput::File, 1,
+         "charart-cli: Cannot open file \"" + here + "/fifo.bmp\". No such device or address."},
+        {"standard input a directory", {}, "", StandardInput::Directory, 1,
+         "charart-cli: cannot read standard input: Is a directory"},
+        {"standard input closed", {}, "", StandardInput::Closed, 1,
+         "charart-cli: cannot read standard input: Bad file descriptor"},
+        // Neither PNG nor BMP can hold a picture without pixels.
+        {"empty text saved as PNG", {"--image", "e.png", ""}, "", StandardInput::File, 1,
+         "charart-cli: Cannot create file \"" + here + "/e.png\". The picture is empty, and an empty picture "
+         "cannot be saved."},
+        {"empty bitmap saved as BMP", {"-b", "empty.bmp", "--image", "e.bmp", "墨"}, "", StandardInput::File, 1,
+         "charart-cli: Cannot create file \"" + here + "/e.bmp\". The picture is empty, and an empty picture "
+         "cannot be saved."},
+        // 559,241 units of 40 rows of 64 pixels: 54 + 192 × 22,369,640 bytes.
+        {"BMP past 4 GiB", {"-s", "D", "--image", "huge.bmp"}, hugeText, StandardInput::File, 1,
+         "charart-cli: Cannot create file \"" + here + "/huge.bmp\". A 64 x 22369640 picture is too large for "
+         "BMP, which stops at 4 GiB; save it as PNG."},
+        // Control characters in a path or a value are shown, not obeyed.
+        {"escape and line break in a path", {"-b", "a\x1b[2J\nb.bmp", "墨"}, "", StandardInput::File, 1,
+         "charart-cli: Cannot open file \"" + here + "/a\\x1b[2J\\nb.bmp\". No such file or directory."},
+        {"escape in an option", {"--\x1b]0;owned\x07"}, "", StandardInput::File, 2,
+         "charart-cli: unknown option '--\\x1b]0;owned\\x07'"},
+        {"tab and delete in a size", {"-s", "\t\x7f"}, "", StandardInput::File, 2,
+         "charart-cli: invalid size '\\t\\x7f': use A-D or 12, 16, 20, 28"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = runCli(folder.path(), c.arguments, c.input, c.kind);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
+        EXPECT_EQ(r.out, "");
+    }
+    for (const char* image : {"e.png", "e.bmp", "huge.bmp"})
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / image)) << image;
+}
+
+// `-b /dev/stdin` fed by a pipe reads the bitmap as from a file, however
+// the pipe cuts it up; and a picture taller than libpng's default limit of
+// a million rows is saved whole.
+TEST(HostileInput, BitmapFromAPipeAndTallPng)
+{
+    TestFolder folder;
+    constexpr int kTall = 1000001;
+    std::string tall = infoBitmapHeader(1, kTall, 24);
+    for (int y = 0; y < kTall; ++y)
+        tall += std::string("\xff\xff\xff\x00", 4);
+    spit(folder.path() / "tall.bmp", tall);
+
+    const std::vector<std::string> common = {"--fg", "#", "--bg", ".", "--image", "out.png", "墨"};
+    auto withBackground = [&](const std::string& path) {
+        std::vector<std::string> arguments = {"-b", path};
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        return arguments;
+    };
+    const CliResult fromFile = runCli(folder.path(), withBackground("tall.bmp"));
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const std::string fileImage = slurp(folder.path() / "out.png");
+    // The PNG header's height, big-endian after the signature and IHDR's tag.
+    ASSERT_GE(fileImage.size(), 24u);
+    EXPECT_EQ(fileImage.substr(16, 8), std::string("\0\0\0\1\0\x0f\x42\x41", 8));
+
+    const CliResult fromPipe = runCli(folder.path(), withBackground("/dev/stdin"), tall, StandardInput::Pipe);
+    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.err, "");
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_EQ(slurp(folder.path() / "out.png"), fileImage);
 }
