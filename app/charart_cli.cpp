@@ -17,7 +17,6 @@
 #include "cli_options.h"
 #include "conversion.h"
 #include "conversion_error.h"
-#include "font.h"
 #include "font_library.h"
 #include "image_writer.h"
 #include "input_file.h"

@@ -28,6 +28,7 @@
 #include "conversion.h"
 #include "font.h"
 #include "font_library.h"
+#include "fontconfig_setup.h"
 #include "image_writer.h"
 #include "settings.h"
 #include "text_units.h"
@@ -221,10 +222,11 @@ FloorPlan planFloor(const ConversionInputs& inputs)
 // Opened and sized the way conversion/font.cpp opens its faces.
 std::vector<FT_Face> openFaces(const FloorPlan& plan)
 {
+    static const FreeTypeLibrary library = openFreeType();
     std::vector<FT_Face> opened;
     for (const auto& [file, index] : plan.faces) {
         FT_Face face = nullptr;
-        if (FT_New_Face(FontLibrary::shared().freetype(), file.c_str(), index, &face) != 0)
+        if (FT_New_Face(library.get(), file.c_str(), index, &face) != 0)
             throw std::runtime_error("cannot open " + file);
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
         if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(plan.pixelHeight)) != 0 && face->num_fixed_sizes > 0)
@@ -292,16 +294,17 @@ void BM_GlyphsCold(benchmark::State& state)
     const ConversionInputs inputs = inputsFor(state);
     FontLibrary& fonts = FontLibrary::shared();
     const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
-    const std::vector<FaceSource>& faces = fonts.resolve(fontEntry(inputs.fontChoice).faceName);
+    const auto faces = std::make_shared<FaceList>(fonts.resolve(fontEntry(inputs.fontChoice).faceName));
+    const FreeTypeLibrary library = openFreeType();
     std::vector<char32_t> characters;
     for (std::size_t pos = 0; pos < inputs.text.size();)
         characters.push_back(nextCodePoint(inputs.text, pos));
     for (auto _ : state) {
         state.PauseTiming();
-        auto font = std::make_unique<Font>(fonts.freetype(), faces, pixelHeight);
+        auto font = std::make_unique<Font>(library, faces, pixelHeight);
         state.ResumeTiming();
         for (char32_t c : characters)
-            benchmark::DoNotOptimize(font->glyph(c).coverage.data());
+            benchmark::DoNotOptimize(font->glyph(c)->bits.data());
         state.PauseTiming();
         font.reset();
         state.ResumeTiming();
@@ -342,43 +345,6 @@ void BM_FontStartup(benchmark::State& state)
         FontLibrary fonts(configuration);
         benchmark::DoNotOptimize(fonts.font(fontEntry(inputs.fontChoice).faceName, pixelHeight)->ascent());
     }
-}
-
-// The same in every later run, with what the name resolved to read back
-// from the record on disk (written once, untimed, into a folder of its
-// own), checked against the files it depends on.
-void BM_FontStartupRecorded(benchmark::State& state)
-{
-    const std::string configuration = findFontConfiguration();
-    const ConversionInputs inputs;
-    const std::string_view faceName = fontEntry(inputs.fontChoice).faceName;
-    const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
-    const TemporaryFolder folder("charart-bench-records");
-    const char* saved = std::getenv("XDG_CACHE_HOME");
-    const std::string savedValue = saved ? saved : "";
-    setenv("XDG_CACHE_HOME", folder.path().c_str(), 1);
-    {
-        FontLibrary fonts(configuration, FontLibrary::Memory::OnDisk);
-        fonts.font(faceName, pixelHeight);
-    }
-    bool recorded = false;
-    {
-        FontLibrary fonts(configuration, FontLibrary::Memory::OnDisk);
-        fonts.font(faceName, pixelHeight);
-        recorded = !fonts.configurationLoaded();
-    }
-    if (!recorded)
-        state.SkipWithError("no record was written (files changed just now?)");
-    for (auto _ : state) {
-        if (!recorded)
-            break;
-        FontLibrary fonts(configuration, FontLibrary::Memory::OnDisk);
-        benchmark::DoNotOptimize(fonts.font(faceName, pixelHeight)->ascent());
-    }
-    if (saved)
-        setenv("XDG_CACHE_HOME", savedValue.c_str(), 1);
-    else
-        unsetenv("XDG_CACHE_HOME");
 }
 
 // Pictures to load, written once per run into a folder removed at exit.
@@ -452,7 +418,6 @@ BENCHMARK(BM_GlyphsCold)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(15);
 BENCHMARK(BM_FontStartup)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FontStartupRecorded)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_DecodeBmp)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadBmpFile)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kMaxFaceNameBytes = 31;
 
-std::uint8_t blend(std::uint8_t ink, std::uint8_t below, unsigned coverage)
-{
-    return std::uint8_t((ink * coverage + below * (255 - coverage) + 127) / 255);
-}
-
 }  // namespace
 
 Canvas::Canvas(Bitmap& bitmap, FontLibrary& fonts)
@@ -65,27 +60,22 @@ Font& Canvas::font()
     return *font_;
 }
 
-Canvas::Extent Canvas::textExtent(std::string_view text)
+TextLayout Canvas::layout(std::string_view text)
 {
     Font& f = font();
-    Extent extent{0, f.height()};
-    for (std::size_t pos = 0; pos < text.size();)
-        extent.width += f.glyph(nextCodePoint(text, pos)).advance;
-    return extent;
-}
-
-Canvas::Reach Canvas::reach(std::string_view text)
-{
-    Font& f = font();
-    Reach reach{0, f.height()};
+    TextLayout out;
+    out.reach = {0, f.height()};
     for (std::size_t pos = 0; pos < text.size();) {
-        const Glyph& g = f.glyph(nextCodePoint(text, pos));
-        if (g.rows == 0 || g.width == 0)
-            continue;
-        reach.top = std::min(reach.top, f.ascent() - g.top);
-        reach.bottom = std::max(reach.bottom, f.ascent() - g.top + g.rows);
+        std::shared_ptr<const Glyph> g = f.glyph(nextCodePoint(text, pos));
+        if (g->rows > 0 && g->width > 0) {
+            out.reach.top = std::min(out.reach.top, f.ascent() - g->top);
+            out.reach.bottom = std::max(out.reach.bottom, f.ascent() - g->top + g->rows);
+        }
+        const int advance = g->advance;
+        out.glyphs.push_back({std::move(g), out.width});
+        out.width += advance;
     }
-    return reach;
+    return out;
 }
 
 void Canvas::fillWhite(long long x, long long y, int width, int height)
@@ -102,37 +92,31 @@ void Canvas::fillWhite(long long x, long long y, int width, int height)
     }
 }
 
-void Canvas::textOut(long long x, long long y, std::string_view text)
+// Every pixel of a glyph is ink or not, so drawing sets pixels to the ink
+// colour and leaves the rest as they are.
+void Canvas::textOut(long long x, long long y, const TextLayout& layout)
 {
     Font& f = font();
-    fillWhite(x, y, textExtent(text).width, f.height());
+    fillWhite(x, y, layout.width, f.height());
 
     const long long baseline = y + f.ascent();
     const long long rowBegin = std::max<long long>(originY_, 0);
     const long long rowEnd = std::min<long long>(originY_ + bitmap_.height(), surfaceHeight_);
-    long long pen = x;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const Glyph& g = f.glyph(nextCodePoint(text, pos));
-        const long long gx = pen + g.left;
+    for (const TextLayout::Placed& placed : layout.glyphs) {
+        const Glyph& g = *placed.glyph;
+        if (!g.ink)
+            continue;
+        const long long gx = x + placed.pen + g.left;
         const long long gy = baseline - g.top;
-        pen += g.advance;
         const long long yBegin = std::max<long long>(gy, rowBegin);
         const long long yEnd = std::min<long long>(gy + g.rows, rowEnd);
-        const long long xBegin = std::max<long long>(gx, 0);
-        const long long xEnd = std::min<long long>(gx + g.width, bitmap_.width());
+        const int xBegin = int(std::clamp<long long>(-gx, 0, g.width));
+        const int xEnd = int(std::clamp<long long>(bitmap_.width() - gx, 0, g.width));
         for (long long sy = yBegin; sy < yEnd; ++sy) {
             Colour* line = bitmap_.row(int(sy - originY_));
-            const std::uint8_t* cover = g.coverage.data() + std::size_t(sy - gy) * std::size_t(g.width);
-            for (long long sx = xBegin; sx < xEnd; ++sx) {
-                const unsigned a = cover[sx - gx];
-                if (a == 0)
-                    continue;
-                Colour& px = line[sx];
-                px = a == 255 ? ink_
-                              : makeColour(blend(redOf(ink_), redOf(px), a),
-                                           blend(greenOf(ink_), greenOf(px), a),
-                                           blend(blueOf(ink_), blueOf(px), a));
-            }
+            for (int column = xBegin; column < xEnd; ++column)
+                if (g.inkAt(column, int(sy - gy)))
+                    line[gx + column] = ink_;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bitmap.h"
 #include "font_library.h"
@@ -11,6 +12,25 @@
 namespace charart {
 
 class Font;
+struct Glyph;
+
+// Rows that drawing a text at y may change, relative to y: its extent box
+// plus any glyph overhang above or below it.
+struct Reach {
+    int top = 0;
+    int bottom = 0;
+};
+
+// A text laid out once, for its extent box, its reach and its drawing alike.
+struct TextLayout {
+    struct Placed {
+        std::shared_ptr<const Glyph> glyph;
+        int pen = 0;  // from the text's left edge
+    };
+    std::vector<Placed> glyphs;
+    int width = 0;  // of the extent box, which is one line tall
+    Reach reach;
+};
 
 // Draws text on a bitmap the way a window toolkit's canvas does: the text's
 // whole extent box is painted white first, then the glyphs go on top in the
@@ -31,20 +51,13 @@ public:
 
     void setBand(long long originY, long long surfaceHeight);
 
-    struct Extent {
-        int width = 0;
-        int height = 0;
-    };
-    Extent textExtent(std::string_view text);
+    TextLayout layout(std::string_view text);
+    void textOut(long long x, long long y, const TextLayout& layout);
 
-    // Rows that drawing `text` at y may change, relative to y: the extent
-    // box plus any glyph overhang above or below it.
-    struct Reach {
-        int top = 0;
-        int bottom = 0;
-    };
-    Reach reach(std::string_view text);
-    void textOut(long long x, long long y, std::string_view text);
+    // The same, for a text laid out only for the one use.
+    using Reach = charart::Reach;
+    Reach reach(std::string_view text) { return layout(text).reach; }
+    void textOut(long long x, long long y, std::string_view text) { textOut(x, y, layout(text)); }
 
     Colour pixel(long long x, long long y) const
     {

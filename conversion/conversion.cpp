@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <string>
+#include <unordered_set>
 
 #include "bmp_reader.h"
 #include "canvas.h"
@@ -16,6 +18,19 @@ namespace {
 FontLibrary& fontsOf(const DrawingOptions& options)
 {
     return options.fonts ? *options.fonts : FontLibrary::shared();
+}
+
+// Each character of `text` once, in the order first seen.
+std::string distinctCharacters(std::string_view text)
+{
+    std::unordered_set<char32_t> seen;
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (seen.insert(nextCodePoint(text, pos)).second)
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
 }
 
 void prepare(Canvas& canvas, const ConversionInputs& inputs, const DrawingOptions& options)
@@ -108,18 +123,13 @@ void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const Drawing
     prepare(canvas, inputs, options);
 
     // How far any unit reaches above and below its own cell top; a unit
-    // overflowing into later cells is painted over there by their boxes.
-    long long above = 0;
-    long long below = pitch;
-    long long units = 0;
-    {
-        UnitCursor cursor(inputs.text);
-        for (std::string_view unit; cursor.next(unit); ++units) {
-            const Canvas::Reach reach = canvas.reach(unit);
-            above = std::max<long long>(above, -reach.top);
-            below = std::max<long long>(below, reach.bottom);
-        }
-    }
+    // overflowing into later cells is painted over there by their boxes. A
+    // unit reaches as far as its farthest glyph, so the text's distinct
+    // characters tell, and each unit is laid out only when it is drawn.
+    const Reach reach = canvas.reach(distinctCharacters(inputs.text));
+    const long long above = -reach.top;
+    const long long below = std::max<long long>(pitch, reach.bottom);
+    const long long units = (long long)countUnits(inputs.text);
     const long long surfaceHeight = units * pitch;
     const long long window = above + below + pitch;
     band = Bitmap(kBlankSurfaceWidth, int(2 * window));

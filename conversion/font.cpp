@@ -7,6 +7,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace charart {
 
@@ -59,74 +61,37 @@ FT_Int32 outlineLoadFlags(int pixelHeight)
                                                       : FT_LOAD_TARGET_LIGHT;
 }
 
-// A byte of kept bits, least significant first, as the eight coverage
-// bytes it stands for, in one word laid out as memory holds it.
-constexpr auto kUnpacked = [] {
-    constexpr bool littleEndian = std::endian::native == std::endian::little;
-    std::array<std::uint64_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte)
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if ((byte >> bit) & 1)
-                table[byte] |= std::uint64_t(0xFF) << (littleEndian ? 8 * bit : 56 - 8 * bit);
-    return table;
-}();
-
 // What a kept glyph costs besides its bits: the hash map's node and bucket,
-// and the allocator's headers for the node and for the bits.
-constexpr std::size_t kKeptOverhead = 128;
+// the shared pointer's control block and the allocator's headers.
+constexpr std::size_t kKeptOverhead = 160;
+
+// FreeType reports a failed allocation as an error like any other; going
+// on would quietly draw with another face or none.
+FT_Error checked(FT_Error error)
+{
+    if (error == FT_Err_Out_Of_Memory)
+        throw std::bad_alloc();
+    return error;
+}
 
 }  // namespace
 
-void Coverage::refer(const std::uint8_t* bits, std::size_t pixels)
+FreeTypeLibrary openFreeType()
 {
-    bits_ = bits;
-    size_ = pixels;
+    FT_Library library = nullptr;
+    if (checked(FT_Init_FreeType(&library)) != 0)
+        throw std::runtime_error("cannot start the font rasteriser");
+    return FreeTypeLibrary(library, FT_Done_FreeType);
 }
 
-const std::uint8_t* Coverage::data() const
+void Font::FaceCloser::operator()(FT_Face face) const
 {
-    if (bits_) {
-        // Eight bytes at a time: the last step may write up to seven past
-        // the end, so there is room for them until the size is set.
-        const std::uint8_t* const bits = bits_;
-        const std::size_t packed = (size_ + 7) / 8;
-        bytes_.resize(packed * 8);
-        std::uint8_t* out = bytes_.data();
-        for (std::size_t i = 0; i < packed; ++i, out += 8)
-            std::memcpy(out, &kUnpacked[bits[i]], 8);
-        bytes_.resize(size_);
-        bits_ = nullptr;
-    }
-    return bytes_.data();
+    FT_Done_Face(face);
 }
 
-Coverage& Coverage::operator=(const Coverage& other)
+Font::Font(FreeTypeLibrary library, std::shared_ptr<FaceList> faces, int pixelHeight)
+    : library_(std::move(library)), faces_(std::move(faces)), pixelHeight_(std::max(1, pixelHeight))
 {
-    if (this != &other) {
-        bytes_.assign(other.begin(), other.end());
-        bits_ = nullptr;
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-bool Coverage::operator==(const Coverage& other) const
-{
-    return std::equal(begin(), end(), other.begin(), other.end());
-}
-
-bool Glyph::hasInk() const
-{
-    return std::any_of(coverage.begin(), coverage.end(), [](std::uint8_t a) { return a != 0; });
-}
-
-Font::Font(FT_Library library, std::vector<FaceSource> faces, int pixelHeight, MoreFaces more)
-    : library_(library), faces_(faces.begin(), faces.end()), more_(std::move(more)),
-      pixelHeight_(std::max(1, pixelHeight))
-{
-    if (faces_.empty())
-        faces_.push_back(FaceSource{});
-    opened_.resize(faces_.size());
 
     // The extent box is one em tall, with the primary face's ideographs
     // centred in it, as the Chinese faces the font table names are built:
@@ -151,44 +116,30 @@ Font::Font(FT_Library library, std::vector<FaceSource> faces, int pixelHeight, M
     descent_ = std::max(0, pixelHeight_ - ascent_);
 }
 
-Font::~Font()
-{
-    for (const Opened& opened : opened_)
-        if (opened.face)
-            FT_Done_Face(opened.face);
-}
+Font::~Font() = default;
 
-// Whether there is a face number `index`, asking for the faces after the
-// first ones when it is the first beyond them.
-bool Font::haveFace(std::size_t index)
-{
-    if (index < faces_.size())
-        return true;
-    if (!more_)
-        return false;
-    const MoreFaces more = std::move(more_);
-    more_ = nullptr;
-    for (FaceSource& face : more())
-        faces_.push_back(std::move(face));
-    opened_.resize(faces_.size());
-    return index < faces_.size();
-}
-
+// Face number `index`, opened at this size; null when there is no such face
+// or it cannot be opened.
 FT_Face Font::openFace(std::size_t index)
 {
+    const FaceSource* source = faces_->at(index);
+    if (!source)
+        return nullptr;
+    if (opened_.size() <= index)
+        opened_.resize(index + 1);
     Opened& opened = opened_[index];
     if (opened.tried)
-        return opened.face;
+        return opened.face.get();
     opened.tried = true;
-    if (faces_[index].file.empty())
+    if (source->file.empty())
         return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library_, faces_[index].file.c_str(), faces_[index].index, &face) != 0)
+    if (checked(FT_New_Face(library_.get(), source->file.c_str(), source->index, &face)) != 0)
         return nullptr;
+    opened.face.reset(face);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelHeight_)) != 0 && face->num_fixed_sizes > 0)
-        FT_Select_Size(face, 0);
-    opened.face = face;
+    if (checked(FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelHeight_))) != 0 && face->num_fixed_sizes > 0)
+        checked(FT_Select_Size(face, 0));
     opened.strike = hasStrike(face, pixelHeight_);
     return face;
 }
@@ -197,17 +148,17 @@ FT_Face Font::openFace(std::size_t index)
 // standing in for one another per character share one middle line.
 void Font::measure(std::size_t index)
 {
+    if (!openFace(index))
+        return;
     Opened& opened = opened_[index];
     if (opened.measured)
         return;
     opened.measured = true;
-    if (!openFace(index))
-        return;
     int top = 0;
     int bottom = 0;
     for (char32_t c : kReferenceIdeographs) {
-        Kept g;
-        if (FT_Get_Char_Index(opened.face, FT_ULong(c)) == 0 || !load(index, c, g) || g.rows == 0)
+        Glyph g;
+        if (FT_Get_Char_Index(opened.face.get(), FT_ULong(c)) == 0 || !load(index, c, g) || g.rows == 0)
             continue;
         top = opened.hasIdeographs ? std::max(top, g.top) : g.top;
         bottom = opened.hasIdeographs ? std::min(bottom, g.top - g.rows) : g.top - g.rows;
@@ -216,16 +167,16 @@ void Font::measure(std::size_t index)
     opened.inkMiddleTwice = top + bottom;
 }
 
-bool Font::load(std::size_t faceIndex, char32_t c, Kept& glyph)
+bool Font::load(std::size_t faceIndex, char32_t c, Glyph& glyph)
 {
     FT_Face face = openFace(faceIndex);
     if (!face)
         return false;
-    if (FT_Load_Char(face, FT_ULong(c), outlineLoadFlags(pixelHeight_)) != 0)
+    if (checked(FT_Load_Char(face, FT_ULong(c), outlineLoadFlags(pixelHeight_))) != 0)
         return false;
     const FT_GlyphSlot slot = face->glyph;
     glyph.fromStrike = slot->format == FT_GLYPH_FORMAT_BITMAP;
-    if (!glyph.fromStrike && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    if (!glyph.fromStrike && checked(FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) != 0)
         return false;
     glyph.advance = int((slot->advance.x + 32) >> 6);
     glyph.left = slot->bitmap_left;
@@ -265,17 +216,18 @@ bool Font::load(std::size_t faceIndex, char32_t c, Kept& glyph)
 // character gives; a face that maps it to an empty glyph is passed over.
 // Should none draw it, the first that maps it, and failing that the
 // preferred face's missing-glyph shape.
-Font::Kept Font::render(char32_t c)
+Glyph Font::render(char32_t c)
 {
-    Kept chosen;
+    ++rendered_;
+    Glyph chosen;
     std::size_t chosenFace = kNoFace;
-    for (std::size_t i = 0; haveFace(i); ++i) {
-        if (!faces_[i].mayHave(c))
+    for (std::size_t i = 0; const FaceSource* source = faces_->at(i); ++i) {
+        if (!source->mayHave(c))
             continue;
         FT_Face face = openFace(i);
         if (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0)
             continue;
-        Kept candidate;
+        Glyph candidate;
         if (!load(i, c, candidate))
             continue;
         const bool good = drawsNothing(c) || candidate.ink;
@@ -295,7 +247,7 @@ Font::Kept Font::render(char32_t c)
 
     // Faces standing in for the preferred one are moved up or down so their
     // ideographs share its middle line.
-    if (chosenFace != 0) {
+    if (chosenFace != 0 && openFace(0)) {
         measure(0);
         measure(chosenFace);
         if (opened_[0].hasIdeographs && opened_[chosenFace].hasIdeographs) {
@@ -319,74 +271,37 @@ Font::Kept Font::render(char32_t c)
     return chosen;
 }
 
-const Font::Kept& Font::find(char32_t c)
+std::shared_ptr<const Glyph> Font::glyph(char32_t c)
 {
-    if (auto found = kept_.find(c); found != kept_.end()) {
-        found->second.used = ++useClock_;
+    if (auto found = kept_.find(c); found != kept_.end())
         return found->second;
+    auto made = std::make_shared<Glyph>(render(c));
+    made->bits.shrink_to_fit();
+    const std::size_t bytes = made->bits.capacity() + kKeptOverhead;
+    if (keptBytes_ + bytes <= budget_) {
+        kept_.emplace(c, made);
+        keptBytes_ += bytes;
     }
-    Kept& kept = kept_.emplace(c, render(c)).first->second;
-    kept.bits.shrink_to_fit();
-    kept.used = ++useClock_;
-    keptBytes_ += kept.bits.capacity() + kKeptOverhead;
-    if (keptBytes_ > budget_)
-        evict();
-    return kept;
-}
-
-// The least recently used glyphs, down to three quarters of the budget, so
-// that the sort this takes is paid once for many glyphs; never the glyph
-// last asked for, nor the one shown (its coverage may still be read).
-void Font::evict()
-{
-    std::vector<std::pair<std::uint64_t, char32_t>> byAge;
-    byAge.reserve(kept_.size());
-    for (const auto& [c, kept] : kept_)
-        byAge.emplace_back(kept.used, c);
-    std::sort(byAge.begin(), byAge.end());
-    const std::size_t target = budget_ - budget_ / 4;
-    for (const auto& [used, c] : byAge) {
-        if (keptBytes_ <= target || used == useClock_)
-            break;
-        if (showing_ && c == shownCharacter_)
-            continue;
-        const auto oldest = kept_.find(c);
-        keptBytes_ -= oldest->second.bits.capacity() + kKeptOverhead;
-        kept_.erase(oldest);
-    }
+    return made;
 }
 
 void Font::setGlyphBudget(std::size_t bytes)
 {
     budget_ = bytes;
-    if (keptBytes_ > budget_)
-        evict();
-}
-
-const Glyph& Font::glyph(char32_t c)
-{
-    // Drawing a unit asks for the same glyph twice in a row (its width,
-    // then its pixels).
-    if (showing_ && shownCharacter_ == c)
-        return shown_;
-    const Kept& kept = find(c);
-    shown_.advance = kept.advance;
-    shown_.left = kept.left;
-    shown_.top = kept.top;
-    shown_.width = kept.width;
-    shown_.rows = kept.rows;
-    shown_.fromStrike = kept.fromStrike;
-    shown_.coverage.refer(kept.bits.data(), std::size_t(kept.width) * std::size_t(kept.rows));
-    shownFace_ = kept.face;
-    shownCharacter_ = c;
-    showing_ = true;
-    return shown_;
+    while (keptBytes_ > budget_) {
+        keptBytes_ -= kept_.begin()->second->bits.capacity() + kKeptOverhead;
+        kept_.erase(kept_.begin());
+    }
 }
 
 const FaceSource& Font::faceFor(char32_t c)
 {
-    glyph(c);
-    return faces_[shownFace_];
+    return *faces_->at(glyph(c)->face);
+}
+
+bool Font::primaryOpens()
+{
+    return openFace(0) != nullptr;
 }
 
 bool Font::primaryUsesBitmapStrike()

@@ -2,75 +2,56 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <string>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
-#include "font_library.h"
+#include "face_source.h"
 
 typedef struct FT_FaceRec_* FT_Face;
+typedef struct FT_LibraryRec_* FT_Library;
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
 
 namespace charart {
 
-// Coverage of a glyph's pixels, a byte each (0 or 255, since every pixel
-// is ink or not), row after row. A font keeps its glyphs a bit per pixel;
-// the bytes are made the first time they are read, so asking only for a
-// glyph's size or place costs nothing more. A copy has bytes of its own.
-class Coverage {
-public:
-    using value_type = std::uint8_t;
-    using const_iterator = const std::uint8_t*;
-    using iterator = const_iterator;
+// FreeType's library, shared by every font drawing with it, so that it goes
+// only after the last of their faces.
+using FreeTypeLibrary = std::shared_ptr<FT_LibraryRec_>;
+// Throws std::bad_alloc when FreeType cannot start for want of memory.
+FreeTypeLibrary openFreeType();
 
-    Coverage() = default;
-    Coverage(const Coverage& other) : bytes_(other.begin(), other.end()), size_(other.size_) {}
-    Coverage& operator=(const Coverage& other);
-
-    const std::uint8_t* data() const;
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const_iterator begin() const { return data(); }
-    const_iterator end() const { return data() + size_; }
-    std::uint8_t operator[](std::size_t i) const { return data()[i]; }
-    bool operator==(const Coverage& other) const;
-
-private:
-    friend class Font;
-    // Stands for `pixels` pixels packed in `bits`, which must outlive the
-    // next read.
-    void refer(const std::uint8_t* bits, std::size_t pixels);
-
-    mutable std::vector<std::uint8_t> bytes_;
-    mutable const std::uint8_t* bits_ = nullptr;  // set while not yet unpacked
-    std::size_t size_ = 0;
-};
-
-// A rendered glyph: its pixels' coverage, placed relative to the pen
-// position on the baseline.
+// A rendered glyph, placed relative to the pen position on the baseline.
+// Every pixel is ink or not, so a bit keeps it: row after row, least
+// significant bit first, with no padding between rows.
 struct Glyph {
     int advance = 0;
     int left = 0;  // from the pen to the bitmap's first column
     int top = 0;   // from the baseline up to the bitmap's first row
     int width = 0;
     int rows = 0;
-    Coverage coverage;
     bool fromStrike = false;  // drawn from the face's embedded bitmaps
+    bool ink = false;         // whether any pixel is ink
+    std::size_t face = 0;     // which of the font's faces drew it
+    std::vector<std::uint8_t> bits;
 
-    bool hasInk() const;
+    bool hasInk() const { return ink; }
+    bool inkAt(int x, int y) const
+    {
+        const std::size_t bit = std::size_t(y) * std::size_t(width) + std::size_t(x);
+        return (bits[bit >> 3] >> (bit & 7)) & 1;
+    }
 };
 
 // A face name at one em height, with per-character fallback across the
-// faces the name resolves to. Glyphs are rendered once and kept, a bit per
-// pixel, up to a budget; the least recently used go first. Not safe for
-// concurrent use.
+// faces the name resolves to. Glyphs are rendered once and kept up to a
+// budget; past it, a new glyph is handed out without being kept. A text
+// cycling through a few more glyphs than fit then still finds most of them,
+// where dropping the least recently used to make room would render every
+// one again.
 class Font {
 public:
-    // The faces after the ones a font starts with, asked for only when a
-    // character is missing from all of those.
-    using MoreFaces = std::function<std::vector<FaceSource>()>;
-
-    Font(FT_Library library, std::vector<FaceSource> faces, int pixelHeight, MoreFaces more = {});
+    Font(FreeTypeLibrary library, std::shared_ptr<FaceList> faces, int pixelHeight);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -81,14 +62,16 @@ public:
     int descent() const { return descent_; }
     int height() const { return ascent_ + descent_; }
 
-    // The glyph for `c`. The reference stays valid until the next call of
-    // glyph() or faceFor().
-    const Glyph& glyph(char32_t c);
+    // The glyph for `c`; it stays valid for as long as it is held.
+    std::shared_ptr<const Glyph> glyph(char32_t c);
 
     // The face that draws `c` (its file and family), for diagnostics.
     const FaceSource& faceFor(char32_t c);
-    const FaceSource& primary() const { return faces_.front(); }
-    // Whether the preferred face draws from an embedded bitmap at this size.
+    const FaceSource& primary() { return *faces_->at(0); }
+    const std::shared_ptr<FaceList>& faces() const { return faces_; }
+    // Whether the preferred face opens, and draws from an embedded bitmap at
+    // this size.
+    bool primaryOpens();
     bool primaryUsesBitmapStrike();
 
     // What the kept glyphs may take, bitmaps and bookkeeping together. At
@@ -98,10 +81,16 @@ public:
     void setGlyphBudget(std::size_t bytes);
     std::size_t keptGlyphs() const { return kept_.size(); }
     std::size_t keptBytes() const { return keptBytes_; }
+    // How many glyphs have been rendered, counting those rendered again
+    // after being dropped for the budget.
+    std::size_t renderedGlyphs() const { return rendered_; }
 
 private:
+    struct FaceCloser {
+        void operator()(FT_Face face) const;
+    };
     struct Opened {
-        FT_Face face = nullptr;
+        std::unique_ptr<FT_FaceRec_, FaceCloser> face;
         bool tried = false;
         bool strike = false;       // has an embedded bitmap at this size
         bool measured = false;
@@ -109,47 +98,23 @@ private:
         bool hasIdeographs = false;
     };
 
-    // A glyph as kept: its pixels row after row, a bit each (least
-    // significant first), with no padding between rows.
-    struct Kept {
-        int advance = 0;
-        int left = 0;
-        int top = 0;
-        int width = 0;
-        int rows = 0;
-        bool fromStrike = false;
-        bool ink = false;
-        std::size_t face = 0;
-        std::uint64_t used = 0;  // when last asked for, on useClock_
-        std::vector<std::uint8_t> bits;
-    };
-
     FT_Face openFace(std::size_t index);
-    bool haveFace(std::size_t index);
     void measure(std::size_t index);
-    bool load(std::size_t faceIndex, char32_t c, Kept& glyph);
-    Kept render(char32_t c);
-    const Kept& find(char32_t c);
-    void evict();
+    bool load(std::size_t faceIndex, char32_t c, Glyph& glyph);
+    Glyph render(char32_t c);
 
-    FT_Library library_;
-    std::deque<FaceSource> faces_;  // references to its items stay valid as it grows
-    MoreFaces more_;
-    std::vector<Opened> opened_;
+    // Declared first, so that it goes last.
+    FreeTypeLibrary library_;
+    std::shared_ptr<FaceList> faces_;
+    std::deque<Opened> opened_;
     int pixelHeight_;
     int ascent_ = 0;
     int descent_ = 0;
 
-    std::unordered_map<char32_t, Kept> kept_;
-    std::uint64_t useClock_ = 0;
+    std::unordered_map<char32_t, std::shared_ptr<const Glyph>> kept_;
     std::size_t keptBytes_ = 0;
     std::size_t budget_ = kDefaultGlyphBudget;
-
-    // The glyph last handed out; its coverage refers to the kept bits.
-    Glyph shown_;
-    char32_t shownCharacter_ = 0;
-    bool showing_ = false;
-    std::size_t shownFace_ = 0;
+    std::size_t rendered_ = 0;
 };
 
 }  // namespace charart

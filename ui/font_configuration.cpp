@@ -1,8 +1,6 @@
 #include "font_configuration.h"
 
-#include <fontconfig/fontconfig.h>
-
-#include <string>
+#include <exception>
 
 #include "font_library.h"
 
@@ -10,12 +8,12 @@ namespace charart::ui {
 
 void loadFontConfiguration()
 {
-    const std::string file = findFontConfiguration();
-    FcConfig* current = FcConfigGetCurrent();
-    if (file.empty() || !current)
-        return;
-    if (FcConfigParseAndLoad(current, reinterpret_cast<const FcChar8*>(file.c_str()), FcFalse))
-        FcConfigBuildFonts(current);
+    try {
+        FontLibrary::shared().makeCurrent();
+    } catch (const std::exception&) {
+        // Qt keeps fontconfig's own configuration; the first click meets the
+        // same failure and shows it in the error box.
+    }
 }
 
 }  // namespace charart::ui

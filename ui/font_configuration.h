@@ -2,11 +2,10 @@
 
 namespace charart::ui {
 
-// Adds the program's own font configuration to fontconfig's current one, so
-// Qt resolves the window's face names (宋体) to the same faces the drawing
-// canvas uses. Qt reads fontconfig while the application object starts, so
-// this runs before that. Without the file, the system's configuration stays
-// as it is.
+// Makes the font configuration the drawing canvas uses fontconfig's current
+// one, so Qt resolves the window's face names (宋体) to the same faces as
+// the art. Qt reads fontconfig while the application object starts, so
+// this runs before that.
 void loadFontConfiguration();
 
 }  // namespace charart::ui

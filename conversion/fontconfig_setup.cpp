@@ -1,0 +1,120 @@
+#include "fontconfig_setup.h"
+
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#ifndef CHARART_DATA_DIR
+#define CHARART_DATA_DIR "/usr/local/share/charart"
+#endif
+#ifndef CHARART_SOURCE_RESOURCES_DIR
+#define CHARART_SOURCE_RESOURCES_DIR ""
+#endif
+
+namespace charart {
+
+namespace {
+
+constexpr const char* kConfigName = "charart-fonts.conf";
+
+// Debian's /etc/fonts/fonts.conf without its conf.d: the rules there tune
+// rendering for toolkits and map generic names (serif, sans-serif) to Latin
+// faces, none of which the art uses, and reading them is most of a short
+// run. The user's own files still come in, ahead of the program's stand-ins.
+constexpr const char* kConfigurationHead = R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+  <selectfont><rejectfont><glob>*.dpkg-tmp</glob></rejectfont></selectfont>
+  <selectfont><rejectfont><glob>*.dpkg-new</glob></rejectfont></selectfont>
+  <include ignore_missing="yes" prefix="xdg">fontconfig/conf.d</include>
+  <include ignore_missing="yes" prefix="xdg">fontconfig/fonts.conf</include>
+  <include ignore_missing="yes">~/.fonts.conf.d</include>
+  <include ignore_missing="yes">~/.fonts.conf</include>
+)";
+
+std::string escapedForXml(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool userChoseConfiguration()
+{
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+std::string executableDirectory()
+{
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile)
+{
+    std::shared_ptr<FcConfig> config(FcConfigCreate(), FcConfigDestroy);
+    if (!config)
+        throw std::bad_alloc();
+    bool loaded = false;
+    if (userChoseConfiguration()) {
+        loaded = FcConfigParseAndLoad(config.get(), nullptr, FcTrue) &&
+                 (programFile.empty() ||
+                  FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(programFile.c_str()), FcTrue));
+    } else {
+        std::string document = kConfigurationHead;
+        if (!programFile.empty())
+            document += "  <include>" + escapedForXml(programFile) + "</include>\n";
+        document += "</fontconfig>\n";
+        loaded = FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(document.c_str()),
+                                                FcTrue);
+    }
+    if (!loaded)
+        throw std::runtime_error("cannot read the font configuration");
+    // Building fails only for want of memory: a folder that cannot be read
+    // is passed over.
+    if (!FcConfigBuildFonts(config.get()))
+        throw std::bad_alloc();
+    return config;
+}
+
+std::string findFontConfiguration()
+{
+    if (const char* fromEnvironment = std::getenv("CHARART_FONT_CONFIG"); fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+    const std::string exeDir = executableDirectory();
+    const std::string candidates[] = {
+        exeDir.empty() ? std::string() : exeDir + "/" + kConfigName,
+        exeDir.empty() ? std::string() : exeDir + "/../share/charart/" + kConfigName,
+        std::string(CHARART_DATA_DIR) + "/" + kConfigName,
+        std::string(CHARART_SOURCE_RESOURCES_DIR) + "/" + kConfigName,
+    };
+    for (const auto& candidate : candidates)
+        if (!candidate.empty() && access(candidate.c_str(), R_OK) == 0)
+            return candidate;
+    return {};
+}
+
+}  // namespace charart

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+typedef struct _FcConfig FcConfig;
+
+namespace charart {
+
+// The fontconfig configuration charart draws with, built in memory: the
+// system's font and cache folders, the user's own configuration and fonts,
+// and the program's own file (`programFile`, when not empty) mapping the
+// font table's names to stand-in faces. Someone who points fontconfig at a
+// configuration of their own ($FONTCONFIG_FILE, $FONTCONFIG_PATH) gets that
+// one instead, with the program's file on top.
+//
+// Throws std::bad_alloc when fontconfig runs out of memory, and
+// std::runtime_error when the configuration cannot be read.
+std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile);
+
+// Where the program's font configuration (charart-fonts.conf) lives, or
+// empty if it is missing: $CHARART_FONT_CONFIG when set, else beside the
+// executable, in ../share/charart from it, in the installed data folder, or
+// in the source tree's resources.
+std::string findFontConfiguration();
+
+}  // namespace charart
