@@ -86,9 +86,12 @@ std::string readStandardInput()
     return text;
 }
 
+// The whole list is made before any of it is written, so a name the
+// output encoding cannot hold fails alone on standard error.
 void listFonts(const TextEncoding& encoding)
 {
     FontLibrary& fonts = FontLibrary::shared();
+    std::string list;
     for (const FontEntry& entry : kFontTable) {
         const auto& faces = fonts.resolve(entry.faceName);
         std::string line(entry.itemText);
@@ -97,8 +100,11 @@ void listFonts(const TextEncoding& encoding)
         else
             line += "\t" + faces.front().family + "\t" + faces.front().file + ":" +
                     std::to_string(faces.front().index);
-        std::cout << encoding.fromUtf8(line) << '\n';
+        list += encoding.fromUtf8(line) + '\n';
     }
+    list += encoding.fromUtf8("Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
+                              "the face in a collection (default 0)\n");
+    std::cout << list;
 }
 
 int run(const std::vector<std::string>& arguments)
@@ -130,8 +136,22 @@ int run(const std::vector<std::string>& arguments)
         return 2;
     }
 
+    // Running out of memory in either goes on to main().
+    try {
+        if (options.fontFile)
+            faceOf(*options.fontFile);
+    } catch (const ConversionError& error) {
+        complain(error.what());
+        std::cerr << cli::kUsage << '\n';
+        return 2;
+    }
     if (options.listFonts) {
-        listFonts(*encoding);
+        try {
+            listFonts(*encoding);
+        } catch (const std::runtime_error& error) {
+            complain(error.what());
+            return 1;
+        }
         return 0;
     }
 
@@ -153,6 +173,7 @@ int run(const std::vector<std::string>& arguments)
         if (options.backgroundGiven)
             inputs.background = encoding->toUtf8(inputs.background);
         drawing.faceName = encoding->toUtf8(options.faceName);
+        drawing.fontFile = options.fontFile;
     } catch (const std::exception& error) {
         complain(error.what());
         return 2;
@@ -198,6 +219,12 @@ int run(const std::vector<std::string>& arguments)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    std::ios::sync_with_stdio(false);
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    try {
+        std::ios::sync_with_stdio(false);
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        // Wherever it ran out, the message needs no memory of its own.
+        std::fputs("charart-cli: out of memory\n", stderr);
+        return 1;
+    }
 }

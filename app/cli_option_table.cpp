@@ -28,9 +28,12 @@ std::vector<ValueChoice> sizeChoices()
 std::vector<OptionSpec> makeOptions()
 {
     return {
-        {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, or a face name (default F)",
-         "A-H (either case), one of the eight faces of the font list that --list-fonts shows, or the name "
-         "of any face installed on the system. Default F (宋体).",
+        {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, a face name, or a font FILE[:INDEX] (default F)",
+         "A-H (either case), one of the eight faces of the font list that --list-fonts shows; the name "
+         "of any face installed on the system; or a font file, FILE[:INDEX]: a path holding a slash or "
+         "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0). "
+         "Characters a face lacks come from other faces. A font file that cannot be read is a usage "
+         "error. Default F (宋体).",
          fontChoices()},
         {OptionId::Size, 's', "size", "CHOICE", "A-D, or the point size 12, 16, 20 or 28 (default A)",
          "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "

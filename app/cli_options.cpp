@@ -121,9 +121,12 @@ Options parseOptions(const std::vector<std::string>& arguments)
 
         switch (option->id) {
         case OptionId::Font:
+            options.faceName.clear();
+            options.fontFile.reset();
             if (const int letter = choiceLetter(value, 'H'); letter >= 0) {
                 options.inputs.fontChoice = letter;
-                options.faceName.clear();
+            } else if (auto file = fontFileReference(value)) {
+                options.fontFile = std::move(file);
             } else if (!value.empty()) {
                 options.faceName = value;
             } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_option_table.h"
+#include "font_file.h"
 #include "settings.h"
 
 namespace charart::cli {
@@ -12,6 +13,7 @@ namespace charart::cli {
 struct Options {
     ConversionInputs inputs;
     std::string faceName;  // set when --font names a face instead of a letter
+    std::optional<FontFile> fontFile;  // set when --font names a font file
     bool textGiven = false;
     bool foregroundGiven = false;
     bool backgroundGiven = false;

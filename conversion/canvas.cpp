@@ -38,6 +38,14 @@ void Canvas::setFontName(std::string_view name)
     }
 }
 
+void Canvas::setFontFile(std::optional<FontFile> file)
+{
+    if (file != fontFile_) {
+        fontFile_ = std::move(file);
+        font_.reset();
+    }
+}
+
 void Canvas::setFontSize(int points, int ppi)
 {
     if (points != points_ || ppi != ppi_) {
@@ -55,8 +63,10 @@ void Canvas::setBand(long long originY, long long surfaceHeight)
 
 Font& Canvas::font()
 {
-    if (!font_)
-        font_ = fonts_.font(fontName_, std::max(1, std::abs(characterHeight(points_, ppi_))));
+    if (!font_) {
+        const int pixelHeight = std::max(1, std::abs(characterHeight(points_, ppi_)));
+        font_ = fontFile_ ? fonts_.font(*fontFile_, pixelHeight) : fonts_.font(fontName_, pixelHeight);
+    }
     return *font_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ public:
     // A face name keeps at most 31 bytes in GBK, cut at a character boundary.
     void setFontName(std::string_view name);
     const std::string& fontName() const { return fontName_; }
+    // A font file to draw with instead of the named face, when set.
+    void setFontFile(std::optional<FontFile> file);
     void setFontSize(int points, int ppi);
     void setInk(Colour ink) { ink_ = ink; }
 
@@ -82,6 +85,7 @@ private:
     Bitmap& bitmap_;
     FontLibrary& fonts_;
     std::string fontName_ = "MS Sans Serif";
+    std::optional<FontFile> fontFile_;
     int points_ = 8;
     int ppi_ = 96;
     Colour ink_ = kBlack;

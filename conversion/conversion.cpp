@@ -37,6 +37,7 @@ void prepare(Canvas& canvas, const ConversionInputs& inputs, const DrawingOption
 {
     canvas.setFontName(options.faceName.empty() ? fontEntry(inputs.fontChoice).faceName
                                                 : std::string_view(options.faceName));
+    canvas.setFontFile(options.fontFile);
     canvas.setFontSize(sizeEntry(inputs.sizeChoice).points, options.ppi);
     canvas.setInk(options.ink);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bitmap.h"
+#include "font_file.h"
 #include "settings.h"
 
 namespace charart {
@@ -23,6 +25,7 @@ struct DrawingOptions {
     Colour ink = kBlack;
     FontLibrary* fonts = nullptr;   // the shared library when null
     std::string faceName;           // replaces the font choice's face name when set
+    std::optional<FontFile> fontFile;  // replaces both when set
 };
 
 // Loads the bitmap at `backPath` into `picture` (which keeps its old content

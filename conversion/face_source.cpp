@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "owned.h"
+
 namespace charart {
 
 namespace {
@@ -23,14 +25,8 @@ void need(bool allocated)
         throw std::bad_alloc();
 }
 
-struct FontSetDeleter {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
-};
-struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSet = Owned<FcFontSet, FcFontSetDestroy>;
+using Pattern = Owned<FcPattern, FcPatternDestroy>;
 
 // Any Chinese orthography will do: a face with traditional forms only may
 // lead a name (the FangSong stand-in does), the faces after it fill in the
@@ -41,24 +37,6 @@ bool coversChinese(FcPattern* pattern)
     if (FcPatternGetLangSet(pattern, FC_LANG, 0, &langs) != FcResultMatch)
         return false;
     return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(kLanguage)) != FcLangDifferentLang;
-}
-
-FaceSource sourceOf(FcPattern* pattern)
-{
-    FaceSource source;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0;
-    FcCharSet* charset = nullptr;
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch)
-        source.file = reinterpret_cast<const char*>(file);
-    if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch)
-        source.family = reinterpret_cast<const char*>(family);
-    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch)
-        source.index = index;
-    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) == FcResultMatch)
-        source.characters = std::make_shared<const CharacterSet>(charset);
-    return source;
 }
 
 // A pattern asking for `name` in Chinese, with the configuration's
@@ -75,6 +53,24 @@ Pattern patternFor(FcConfig* config, const std::string& name)
 }
 
 }  // namespace
+
+FaceSource faceSourceOf(FcPattern* pattern)
+{
+    FaceSource source;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    int index = 0;
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch)
+        source.file = reinterpret_cast<const char*>(file);
+    if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch)
+        source.family = reinterpret_cast<const char*>(family);
+    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch)
+        source.index = index;
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) == FcResultMatch)
+        source.characters = std::make_shared<const CharacterSet>(charset);
+    return source;
+}
 
 CharacterSet::CharacterSet(FcCharSet* characters) : characters_(FcCharSetCopy(characters)) {}
 
@@ -100,7 +96,7 @@ FaceList::FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vect
     const Pattern best(FcFontMatch(config_.get(), patternFor(config_.get(), name_).get(), &result));
     need(best || result != FcResultOutOfMemory);
     if (best && coversChinese(best.get()))
-        faces_.push_back(sourceOf(best.get()));
+        faces_.push_back(faceSourceOf(best.get()));
     else
         findAll();
 }
@@ -121,9 +117,9 @@ void FaceList::findAll()
             primary = i;
     const bool known = faces_.size() > leading_;
     if (primary >= 0 && !known)
-        faces_.push_back(sourceOf(faces->fonts[primary]));
+        faces_.push_back(faceSourceOf(faces->fonts[primary]));
     for (int i = 0; i < faces->nfont; ++i) {
-        FaceSource face = sourceOf(faces->fonts[i]);
+        FaceSource face = faceSourceOf(faces->fonts[i]);
         if (i == primary || (known && face.file == faces_[leading_].file && face.index == faces_[leading_].index))
             continue;
         faces_.push_back(std::move(face));

@@ -8,6 +8,7 @@
 
 typedef struct _FcConfig FcConfig;
 typedef struct _FcCharSet FcCharSet;
+typedef struct _FcPattern FcPattern;
 
 namespace charart {
 
@@ -37,6 +38,9 @@ struct FaceSource {
     // asked directly.
     bool mayHave(char32_t c) const { return !characters || characters->has(c); }
 };
+
+// The face a fontconfig pattern describes.
+FaceSource faceSourceOf(FcPattern* pattern);
 
 // The faces a name resolves to, preferred first, then the per-character
 // fallbacks in fontconfig's order.

@@ -3,12 +3,19 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include "owned.h"
 
 namespace charart {
 
@@ -84,6 +91,29 @@ FreeTypeLibrary openFreeType()
     return FreeTypeLibrary(library, FT_Done_FreeType);
 }
 
+void Font::Unmap::operator()(void* data) const
+{
+    munmap(data, size);
+}
+
+// The whole of a font file, mapped as FreeType would map it itself, but
+// with running out of address space told apart from an unreadable file.
+std::unique_ptr<void, Font::Unmap> Font::map(const std::string& path, std::size_t& size)
+{
+    const Owned<std::FILE, std::fclose> file(std::fopen(path.c_str(), "rbe"));
+    struct stat status;
+    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return nullptr;
+    size = std::size_t(status.st_size);
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file.get()), 0);
+    if (data == MAP_FAILED) {
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
+        return nullptr;
+    }
+    return std::unique_ptr<void, Unmap>(data, Unmap{size});
+}
+
 void Font::FaceCloser::operator()(FT_Face face) const
 {
     FT_Done_Face(face);
@@ -133,8 +163,12 @@ FT_Face Font::openFace(std::size_t index)
     opened.tried = true;
     if (source->file.empty())
         return nullptr;
+    std::size_t size = 0;
+    opened.mapping = map(source->file, size);
     FT_Face face = nullptr;
-    if (checked(FT_New_Face(library_.get(), source->file.c_str(), source->index, &face)) != 0)
+    if (!opened.mapping ||
+        checked(FT_New_Memory_Face(library_.get(), static_cast<const FT_Byte*>(opened.mapping.get()), FT_Long(size),
+                                   source->index, &face)) != 0)
         return nullptr;
     opened.face.reset(face);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);

@@ -33,7 +33,7 @@ std::shared_ptr<FaceList> FontLibrary::faces(std::string_view faceName)
 {
     // Fonts of one name at other sizes share its faces.
     for (const Kept& kept : fonts_)
-        if (kept.name == faceName)
+        if (kept.key == faceName)
             return kept.font->faces();
     configuration();
     return std::make_shared<FaceList>(config_, std::string(faceName));
@@ -44,21 +44,38 @@ std::vector<FaceSource> FontLibrary::resolve(std::string_view faceName)
     return faces(faceName)->all();
 }
 
-std::shared_ptr<Font> FontLibrary::font(std::string_view faceName, int pixelHeight)
+template <typename MakeFaces>
+std::shared_ptr<Font> FontLibrary::kept(const std::string& key, int pixelHeight, MakeFaces makeFaces)
 {
     for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
-        if (it->name == faceName && it->pixelHeight == pixelHeight) {
+        if (it->key == key && it->pixelHeight == pixelHeight) {
             fonts_.splice(fonts_.begin(), fonts_, it);
             return it->font;
         }
-    std::shared_ptr<FaceList> list = faces(faceName);
-    if (!list->at(0))
-        throw ConversionError("No font: fontconfig finds no face at all");
+    std::shared_ptr<FaceList> list = makeFaces();
     auto made = std::make_shared<Font>(freetype_, std::move(list), pixelHeight);
-    fonts_.push_front(Kept{std::string(faceName), pixelHeight, made});
+    if (!made->primaryOpens())
+        throw ConversionError("No font to draw with: fontconfig lists no face that opens");
+    fonts_.push_front(Kept{key, pixelHeight, made});
     if (fonts_.size() > kKeptFonts)
         fonts_.pop_back();
     return made;
+}
+
+std::shared_ptr<Font> FontLibrary::font(std::string_view faceName, int pixelHeight)
+{
+    return kept(std::string(faceName), pixelHeight, [&] { return faces(faceName); });
+}
+
+std::shared_ptr<Font> FontLibrary::font(const FontFile& file, int pixelHeight)
+{
+    const std::string key = '\0' + file.path + ':' + std::to_string(file.index);
+    return kept(key, pixelHeight, [&] {
+        FaceSource face = faceOf(file);
+        std::string family = face.family;
+        configuration();
+        return std::make_shared<FaceList>(config_, std::move(family), std::vector<FaceSource>{std::move(face)});
+    });
 }
 
 }  // namespace charart

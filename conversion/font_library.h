@@ -9,6 +9,7 @@
 
 #include "face_source.h"
 #include "font.h"
+#include "font_file.h"
 
 namespace charart {
 
@@ -38,6 +39,10 @@ public:
     // what it draws with alive. Throws ConversionError when no face can be
     // found at all.
     std::shared_ptr<Font> font(std::string_view faceName, int pixelHeight);
+    // A font of the face in `file`, with characters it lacks drawn as for
+    // the face's family name. Throws ConversionError when the file cannot be
+    // used (see faceOf()).
+    std::shared_ptr<Font> font(const FontFile& file, int pixelHeight);
 
     static constexpr std::size_t kKeptFonts = 16;
     std::size_t keptFonts() const { return fonts_.size(); }
@@ -49,13 +54,15 @@ public:
 private:
     FcConfig* configuration();
     std::shared_ptr<FaceList> faces(std::string_view faceName);
+    template <typename MakeFaces>
+    std::shared_ptr<Font> kept(const std::string& key, int pixelHeight, MakeFaces makeFaces);
 
     std::string configFile_;
     std::shared_ptr<FcConfig> config_;
     FreeTypeLibrary freetype_;
 
     struct Kept {
-        std::string name;
+        std::string key;  // a face name, or a font file's path after a NUL
         int pixelHeight;
         std::shared_ptr<Font> font;
     };

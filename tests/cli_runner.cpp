@@ -58,7 +58,7 @@ std::thread feedPipe(int fd, const std::string& input)
 }  // namespace
 
 CliResult runCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
-                 StandardInput kind)
+                 StandardInput kind, const Surroundings& surroundings)
 {
     spit(folder / "stdin", input);
     if (kind == StandardInput::Directory)
@@ -100,6 +100,12 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
         dup2(out, 1);
         dup2(err, 2);
         setenv("LC_ALL", "C.UTF-8", 1);
+        for (const std::string& variable : surroundings.environment)
+            putenv(const_cast<char*>(variable.c_str()));
+        if (surroundings.addressSpace > 0) {
+            const rlimit limit{rlim_t(surroundings.addressSpace), rlim_t(surroundings.addressSpace)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(CHARART_CLI, argv.data());
         _exit(127);
     }

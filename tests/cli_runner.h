@@ -18,10 +18,18 @@ struct CliResult {
 // into, or, without the input, a directory or a closed descriptor.
 enum class StandardInput { File, Pipe, Directory, Closed };
 
+// What else the program runs with: environment variables ("NAME=value")
+// and a limit on its address space in bytes (0: none).
+struct Surroundings {
+    std::vector<std::string> environment;
+    long long addressSpace = 0;
+};
+
 // Runs charart-cli in `folder` under the C.UTF-8 locale, with `input` on
 // standard input; standard output and error are kept in files there.
 CliResult runCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                 const std::string& input = "", StandardInput kind = StandardInput::File);
+                 const std::string& input = "", StandardInput kind = StandardInput::File,
+                 const Surroundings& surroundings = {});
 
 std::string slurp(const std::filesystem::path& path);
 void spit(const std::filesystem::path& path, const std::string& bytes);

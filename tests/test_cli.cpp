@@ -73,6 +73,14 @@ TEST_F(Cli, OptionsShapeTheOutput)
     EXPECT_EQ(run({"-s28", "--fg=#", "--bg", ".", "墨"}).out, big.out);
     EXPECT_EQ(run({"-f", "f", "墨韵"}).out, plain);
 
+    // A font file draws as the face fontconfig finds under its name.
+    const std::string ukai = "/usr/share/fonts/truetype/arphic/ukai.ttc";
+    const CliResult fromFile = run({"-f", ukai + ":0", "--fg=#", "--bg", ".", "山"});
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, run({"-f", "AR PL UKai CN", "--fg=#", "--bg", ".", "山"}).out);
+    EXPECT_NE(fromFile.out, run({"--fg=#", "--bg", ".", "山"}).out);
+    EXPECT_EQ(run({"-f", ukai, "--fg=#", "--bg", ".", "山"}).out, fromFile.out);
+
     const CliResult empty = run({"--fg", "", "--bg", "", "墨"});
     EXPECT_EQ(empty.out, std::string(18, '\n'));
     EXPECT_EQ(run({""}).out, "");
@@ -149,8 +157,9 @@ TEST_F(Cli, InformationalOptions)
     const CliResult fonts = run({"--list-fonts"});
     EXPECT_EQ(fonts.status, 0);
     const auto rows = lines(fonts.out);
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[5].rfind("F 宋体\t", 0), 0u) << rows[5];
+    EXPECT_EQ(rows[8].rfind("Any font file: -f FILE[:INDEX]", 0), 0u) << rows[8];
 
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "conversion.h"
 #include "font.h"
+#include "font_file.h"
 #include "font_library.h"
 #include "fontconfig_setup.h"
 #include "settings.h"
@@ -208,6 +210,29 @@ TEST(FontLibrary, NamesOutsideTheTableEndOnAChineseFace)
         EXPECT_TRUE(font->primary().characters && font->primary().characters->has(U'墨'));
         EXPECT_TRUE(font->glyph(U'墨')->hasInk());
     }
+}
+
+TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)
+{
+    // cwTeX's FangSong has traditional forms only: 書 is in it, 书 is not.
+    const FontFile file{"/usr/share/fonts/truetype/cwtex/cwfs.ttf", 0};
+    ASSERT_EQ(fontFileReference(file.path), file);
+    std::shared_ptr<Font> font = FontLibrary::shared().font(file, 16);
+    EXPECT_EQ(font->faceFor(U'書').file, file.path);
+    EXPECT_NE(font->faceFor(U'书').file, file.path);
+    EXPECT_TRUE(font->glyph(U'书')->hasInk());
+
+    struct Case {
+        const char* value;
+        std::optional<FontFile> file;
+    };
+    const Case cases[] = {
+        {"a.ttc:2", FontFile{"a.ttc", 2}}, {"dir/x", FontFile{"dir/x", 0}}, {"./f.OTF", FontFile{"./f.OTF", 0}},
+        {"x.otc:0", FontFile{"x.otc", 0}}, {"x.ttc:-1", std::nullopt}, {"x.ttc:", std::nullopt},
+        {"宋体", std::nullopt}, {"Foo Bar", std::nullopt}, {"a.ttf:1x", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fontFileReference(c.value), c.file) << c.value;
 }
 
 TEST(FontLibrary, AFontOutlivesItsLibrary)

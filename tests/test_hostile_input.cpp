@@ -18,6 +18,9 @@ namespace {
 
 constexpr long kMemoryBoundKilobytes = 96 * 1024;
 
+// A font collection of Debian's fonts-arphic-ukai, four faces.
+constexpr const char* kUKai = "/usr/share/fonts/truetype/arphic/ukai.ttc";
+
 // Sanitizer runtimes add shadow memory and quarantine, so peaks mean nothing there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -123,6 +126,12 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
     std::string hugeText;  // at size D, just past what a BMP file can hold
     for (int i = 0; i < 559241; ++i)
         hugeText += "墨";
+    std::filesystem::create_directories(folder.path() / "no-fonts");
+    spit(folder.path() / "no-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + here +
+                                              "/no-fonts</dir><cachedir>" + here + "/cache</cachedir></fontconfig>\n");
+    spit(folder.path() / "not-a-font.ttf", "OTTO, or so it claims");
+    ASSERT_EQ(mkfifo((folder.path() / "fifo.ttf").c_str(), 0600), 0);
+    const std::string noFonts = "FONTCONFIG_FILE=" + here + "/no-fonts.conf";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -130,6 +139,7 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
         StandardInput kind;
         int status;
         std::string firstLine;  // of standard error
+        std::vector<std::string> environment = {};
     };
     const Case cases[] = {
         // Nothing writes to the FIFO, so waiting would be for ever.
@@ -157,10 +167,23 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: unknown option '--\\x1b]0;owned\\x07'"},
         {"tab and delete in a size", {"-s", "\t\x7f"}, "", StandardInput::File, 2,
          "charart-cli: invalid size '\\t\\x7f': use A-D or 12, 16, 20, 28"},
+        // The font table's names are Chinese, which Latin-1 cannot hold.
+        {"font list in an encoding without the names", {"--list-fonts", "--encoding", "latin1"}, "",
+         StandardInput::File, 1, "charart-cli: output is not valid latin1"},
+        {"no face at all", {"墨"}, "", StandardInput::File, 1,
+         "charart-cli: No font to draw with: fontconfig lists no face that opens.", {noFonts}},
+        {"a font file that is not there", {"-f", "missing.ttf", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: Cannot use font file \"missing.ttf\": No such file or directory"},
+        {"a font file that is no font", {"-f", "./not-a-font.ttf", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: Cannot use font file \"./not-a-font.ttf\": it is not a font file FreeType can read"},
+        {"a font FIFO, which is never waited for", {"-f", "fifo.ttf", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: Cannot use font file \"fifo.ttf\": it is not a regular file"},
+        {"a face past the end of a collection", {"-f", std::string(kUKai) + ":9", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: Cannot use font file \"" + std::string(kUKai) + "\": its faces are 0 to 3, not 9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = runCli(folder.path(), c.arguments, c.input, c.kind);
+        const CliResult r = runCli(folder.path(), c.arguments, c.input, c.kind, {c.environment});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
         EXPECT_EQ(r.out, "");
@@ -199,4 +222,56 @@ TEST(HostileInput, BitmapFromAPipeAndTallPng)
     EXPECT_EQ(fromPipe.err, "");
     EXPECT_EQ(fromPipe.out, fromFile.out);
     EXPECT_EQ(slurp(folder.path() / "out.png"), fileImage);
+}
+
+// Under a fontconfig configuration with no font folder, the list says so
+// for every choice, and still says how to use a font file.
+TEST(HostileInput, NoFaceAtAllIsSaidInTheFontList)
+{
+    TestFolder folder;
+    const std::string here = folder.path().string();
+    spit(folder.path() / "no-fonts.conf",
+         "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + here + "/cache</cachedir></fontconfig>\n");
+    const CliResult r = runCli(folder.path(), {"--list-fonts"}, "", StandardInput::File,
+                               {{"FONTCONFIG_FILE=" + here + "/no-fonts.conf"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 9u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_NE(rows[i].find("\t(no face)"), std::string::npos) << rows[i];
+    EXPECT_EQ(rows[8].find("Any font file: -f FILE[:INDEX]"), 0u);
+}
+
+// Whatever the address space runs out in (fontconfig, FreeType, mapping
+// the face file, the program's own buffers), the run either draws exactly
+// what it draws without a limit or says "out of memory"; never a crash,
+// never other glyphs.
+TEST(HostileInput, ASmallAddressSpaceEndsInOutOfMemory)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "sanitizer runtimes reserve more address space than any limit here";
+    TestFolder folder;
+    for (const char* font : {"F", "G"}) {
+        const std::vector<std::string> arguments = {"-f", font, "--fg", "#", "--bg", ".", "墨韵书坊Ok"};
+        const CliResult free = runCli(folder.path(), arguments);
+        ASSERT_EQ(free.status, 0) << free.err;
+        int failed = 0;
+        for (long long megabytes = 6; megabytes <= 48; megabytes += 2) {
+            SCOPED_TRACE(std::string(font) + ", " + std::to_string(megabytes) + " MiB");
+            const CliResult r = runCli(folder.path(), arguments, "", StandardInput::File,
+                                       {{}, megabytes << 20});
+            if (r.status == 127)
+                continue;  // too little to load the program's libraries at all
+            if (r.status == 0) {
+                EXPECT_EQ(r.out, free.out);
+                EXPECT_EQ(r.err, "");
+            } else {
+                ++failed;
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, "charart-cli: out of memory\n");
+                EXPECT_EQ(r.out, "");
+            }
+        }
+        EXPECT_GT(failed, 0) << "no limit was tight enough to matter";
+    }
 }

@@ -5,7 +5,8 @@
 #  2. without back.bmp, the same keys must bring up an error box captioned
 #     "charart" and leave the clipboard alone;
 #  3. with back.bmp a FIFO that nothing writes to, the same: the click must
-#     end at once in the error box, not wait for a writer.
+#     end at once in the error box, not wait for a writer;
+#  4. with a fontconfig configuration that has no font at all, the same.
 # Exits 77 (skipped) only when no X server can be started here.
 #
 # usage: xvfb_smoke.sh CHARART CHARART_CLI BACK_BMP
@@ -155,6 +156,21 @@ while xdotool search --onlyvisible --name '^charart$' >/dev/null 2>&1; do
 done
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window does not respond after the failed click"
 [ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
+stop_window
+
+# 4. No font at all: the click ends in the error box, as the command line
+#    ends in its one-line message.
+mkdir "$work/nofonts" "$work/nofonts/fonts"
+cp "$back" "$work/nofonts/back.bmp"
+printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+    "$work/nofonts/fonts" "$work/nofonts/cache" >"$work/nofonts/fonts.conf"
+FONTCONFIG_FILE="$work/nofonts/fonts.conf"
+export FONTCONFIG_FILE
+start_window "$work/nofonts"
+xdotool key --delay 100 Tab space
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
+[ -n "$box" ] || fail "no font at all brought no error box"
+unset FONTCONFIG_FILE
 stop_window
 
 echo "xvfb_smoke: ok"
