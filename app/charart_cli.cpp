@@ -20,6 +20,7 @@
 #include "font_library.h"
 #include "image_writer.h"
 #include "input_file.h"
+#include "terminal_width.h"
 #include "text_encoding.h"
 
 
@@ -69,8 +70,10 @@ void complain(std::string_view message, const TextEncoding* encoding = nullptr)
     std::cerr << "charart-cli: " << line << '\n';
 }
 
-// The text from standard input, line breaks removed. Throws
-// StandardInputError when it cannot be read (a directory, a closed input).
+// The bytes of standard input as they are: line breaks are found only after
+// decoding, since in UTF-16 or UTF-32 a 0x0A byte is often half of a
+// character. Throws StandardInputError when it cannot be read (a directory,
+// a closed input).
 struct StandardInputError {
     int errorNumber;
 };
@@ -81,9 +84,7 @@ std::string readStandardInput()
     std::vector<std::uint8_t> bytes;
     if (const int error = input.readUpTo(bytes, std::numeric_limits<std::size_t>::max()))
         throw StandardInputError{error};
-    std::string text(bytes.begin(), bytes.end());
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    return text;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The whole list is made before any of it is written, so a name the
@@ -166,6 +167,9 @@ int run(const std::vector<std::string>& arguments)
     }
     DrawingOptions drawing;
     drawing.ppi = options.ppi;
+    drawing.grid.splitLines = true;
+    drawing.grid.horizontal = options.horizontal;
+    drawing.grid.width = options.width ? *options.width : cli::terminalColumns().value_or(0);
     try {
         inputs.text = encoding->toUtf8(inputs.text);
         if (options.foregroundGiven)
@@ -191,8 +195,9 @@ int run(const std::vector<std::string>& arguments)
             if (options.imageFile)
                 writeImage(picture, *options.imageFile);
         } else if (options.imageFile) {
-            checkImageSize(*options.imageFile, kBlankSurfaceWidth, blankSurfaceHeight(inputs));
-            Bitmap surface = blankSurfaceFor(inputs);
+            const SurfaceSize size = blankSurfaceSize(inputs, drawing);
+            checkImageSize(*options.imageFile, size.width, size.height);
+            Bitmap surface = blankSurfaceFor(inputs, drawing);
             drawAndSample(inputs, surface, sink, drawing);
             writeImage(surface, *options.imageFile);
         } else {

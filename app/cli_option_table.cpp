@@ -39,20 +39,32 @@ std::vector<OptionSpec> makeOptions()
          "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "
          "square. Default A.",
          sizeChoices()},
+        {OptionId::Horizontal, 'H', "horizontal", "", "each line a band of cells, left to right",
+         "Lay each line out as a band of cells, left to right, the bands top to bottom. Without it each "
+         "line is a column of cells, top to bottom, and the columns run right to left with the first line "
+         "rightmost, as vertical Chinese is written."},
+        {OptionId::Width, 'w', "width", "COLUMNS", "most display columns a row may take (0: no limit)",
+         "The most display columns a row of art may take, each pixel counting as the wider of the two fill "
+         "strings in the current locale (■ takes 1 column, the ideographic space 2). With -H a line that "
+         "does not fit wraps onto the next band; without it, columns that do not fit start a new block of "
+         "columns below. A band or block always holds at least one cell. 0 means no limit. Default: when "
+         "standard output is a terminal, its width (as the terminal reports it, else $COLUMNS); "
+         "otherwise no limit."},
         {OptionId::Foreground, '\0', "fg", "STRING", "string for ink pixels (default \"■\")",
          "The string written for each ink pixel. Default ■ (U+25A0). It may be empty."},
         {OptionId::Background, '\0', "bg", "STRING", "string for blank pixels (default one ideographic space)",
          "The string written for each blank (pure white) pixel. Default one ideographic space (U+3000). "
          "It may be empty."},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
-         "draw on this BMP instead of a blank 64-pixel-wide surface",
-         "Draw on this BMP picture. It bounds the surface, and pixels outside it read as ink. Without it "
-         "the surface is pure white, 64 pixels wide and as tall as the text needs.",
+         "draw on this BMP instead of a blank surface",
+         "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
+         "cells and pixels outside it read as ink. Without it the surface is pure white, as wide and as "
+         "tall as the grid, and at least 64 pixels wide.",
          {}, true},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "
          "4 GiB, fails before any output",
-         "Also save the drawing: PNG when FILE ends in .png, else a 24-bit BMP. A drawing with no pixels "
+         "Also save the drawing, the whole grid as drawn: PNG when FILE ends in .png, else a 24-bit BMP. A drawing with no pixels "
          "(an empty text, a zero-byte -b file) is refused, as is one too large for BMP (over 4 GiB: use "
          "PNG); either fails before anything is printed.",
          {}, true},

@@ -14,6 +14,8 @@ namespace charart::cli {
 enum class OptionId {
     Font,
     Size,
+    Horizontal,
+    Width,
     Foreground,
     Background,
     BackgroundFile,

@@ -6,7 +6,7 @@
 
 namespace charart::cli {
 
-const char* const kUsage = "Usage: charart-cli [OPTIONS] [TEXT...]";
+const char* const kUsage = "Usage: charart-cli [-H] [-w COLUMNS] [OPTIONS] [TEXT...]";
 
 namespace {
 
@@ -15,7 +15,12 @@ const char* const kHelpIntro =
     "foreground string and blank as the background string.\n"
     "\n"
     "TEXT is the words joined by single spaces; without TEXT, standard input\n"
-    "is read and its line breaks are removed.\n"
+    "is read. The text is split into lines at LF, CR LF or CR (line breaks at\n"
+    "the end make no line). Each character takes a square cell; by default each\n"
+    "line is a column of cells, top to bottom, and the columns run right to\n"
+    "left, the first line rightmost. Shorter lines are padded with blank cells.\n"
+    "When standard output is a terminal, rows fit its width unless -w says\n"
+    "otherwise.\n"
     "\n";
 
 const char* const kHelpExitStatus = "Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
@@ -48,6 +53,15 @@ const OptionSpec* findOption(Matches matches)
         if (matches(option))
             return &option;
     return nullptr;
+}
+
+long long parseWidth(const std::string& value)
+{
+    long long width = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), width);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || width < 0)
+        throw UsageError{"invalid --width '" + value + "': use a number of columns, or 0 for no limit"};
+    return width;
 }
 
 int parsePpi(const std::string& value)
@@ -149,6 +163,12 @@ Options parseOptions(const std::vector<std::string>& arguments)
             break;
         case OptionId::Image:
             options.imageFile = value;
+            break;
+        case OptionId::Horizontal:
+            options.horizontal = true;
+            break;
+        case OptionId::Width:
+            options.width = parseWidth(value);
             break;
         case OptionId::Ppi:
             options.ppi = parsePpi(value);

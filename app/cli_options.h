@@ -20,6 +20,8 @@ struct Options {
     std::optional<std::string> backgroundFile;
     std::optional<std::string> imageFile;
     bool crlf = false;
+    bool horizontal = false;
+    std::optional<long long> width;  // display columns; unset: the terminal's
     int ppi = kDefaultPpi;
     std::string encoding;  // empty: the locale's
     bool listFonts = false;

@@ -6,6 +6,7 @@
 
 #include "bitmap.h"
 #include "font_file.h"
+#include "grid.h"
 #include "settings.h"
 
 namespace charart {
@@ -26,6 +27,7 @@ struct DrawingOptions {
     FontLibrary* fonts = nullptr;   // the shared library when null
     std::string faceName;           // replaces the font choice's face name when set
     std::optional<FontFile> fontFile;  // replaces both when set
+    GridOptions grid;               // the window's single column by default
 };
 
 // Loads the bitmap at `backPath` into `picture` (which keeps its old content
@@ -34,23 +36,30 @@ struct DrawingOptions {
 void convert(const ConversionInputs& inputs, const std::string& backPath, Bitmap& picture,
              RowSink& sink, const DrawingOptions& options = {});
 
-// Draws the text on `surface` as it stands, then samples it.
+// Draws the text's grid on `surface` as it stands, from its top-left corner,
+// then samples it: one row per pixel row of the grid, one piece per pixel
+// column.
 void drawAndSample(const ConversionInputs& inputs, Bitmap& surface, RowSink& sink,
                    const DrawingOptions& options = {});
 
-// Width of the blank surface used when no bitmap is given.
+// Least width of the blank surface used when no bitmap is given.
 inline constexpr int kBlankSurfaceWidth = 64;
 
-// The same rows as drawAndSample() on a pure-white surface kBlankSurfaceWidth
-// wide and exactly as tall as the units need, but drawn and sampled a few
-// cells at a time, so memory stays flat however long the text is.
+// The same rows as drawAndSample() on blankSurfaceFor(), but drawn and
+// sampled a few rows of cells at a time, so memory stays flat however many
+// units and lines the text has.
 void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const DrawingOptions& options = {});
 
-// How tall the blank surface for the text is, in rows; known before
-// anything is drawn.
-long long blankSurfaceHeight(const ConversionInputs& inputs);
+// How big the blank surface for the text is, in pixels: as tall as the
+// text's grid, and as wide as the grid but at least kBlankSurfaceWidth.
+// Known before anything is drawn.
+struct SurfaceSize {
+    long long width;
+    long long height;
+};
+SurfaceSize blankSurfaceSize(const ConversionInputs& inputs, const DrawingOptions& options = {});
 
-// A blank surface as tall as the text's units need.
-Bitmap blankSurfaceFor(const ConversionInputs& inputs);
+// A pure-white surface of blankSurfaceSize().
+Bitmap blankSurfaceFor(const ConversionInputs& inputs, const DrawingOptions& options = {});
 
 }  // namespace charart

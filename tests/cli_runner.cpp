@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -55,6 +58,42 @@ std::thread feedPipe(int fd, const std::string& input)
     });
 }
 
+// In the child: runs charart-cli in the folder, under the C.UTF-8 locale
+// and the surroundings.
+[[noreturn]] void execCli(const fs::path& folder, std::vector<char*>& argv, const Surroundings& surroundings)
+{
+    if (chdir(folder.c_str()) != 0)
+        _exit(127);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (const std::string& variable : surroundings.environment)
+        putenv(const_cast<char*>(variable.c_str()));
+    if (surroundings.addressSpace > 0) {
+        const rlimit limit{rlim_t(surroundings.addressSpace), rlim_t(surroundings.addressSpace)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    execv(CHARART_CLI, argv.data());
+    _exit(127);
+}
+
+std::vector<char*> argvOf(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(CHARART_CLI)};
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+CliResult resultOf(int status, const rusage& usage, const fs::path& folder)
+{
+    CliResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = slurp(folder / "stdout");
+    result.err = slurp(folder / "stderr");
+    result.peakKilobytes = usage.ru_maxrss;
+    return result;
+}
+
 }  // namespace
 
 CliResult runCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
@@ -66,27 +105,22 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
     int pipeEnds[2] = {-1, -1};
     if (kind == StandardInput::Pipe && pipe2(pipeEnds, O_CLOEXEC) != 0)
         return {};
-    std::vector<char*> argv{const_cast<char*>(CHARART_CLI)};
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(arguments);
 
     const pid_t child = fork();
     if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = -1;
         switch (kind) {
         case StandardInput::File:
-            in = open("stdin", O_RDONLY);
+            in = open((folder / "stdin").c_str(), O_RDONLY);
             break;
         case StandardInput::Pipe:
             in = pipeEnds[0];
             break;
         case StandardInput::Directory:
-            in = open("stdin.d", O_RDONLY | O_DIRECTORY);
+            in = open((folder / "stdin.d").c_str(), O_RDONLY | O_DIRECTORY);
             break;
         case StandardInput::Closed:
             break;
@@ -99,15 +133,7 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
             close(0);
         dup2(out, 1);
         dup2(err, 2);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        for (const std::string& variable : surroundings.environment)
-            putenv(const_cast<char*>(variable.c_str()));
-        if (surroundings.addressSpace > 0) {
-            const rlimit limit{rlim_t(surroundings.addressSpace), rlim_t(surroundings.addressSpace)};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        execv(CHARART_CLI, argv.data());
-        _exit(127);
+        execCli(folder, argv, surroundings);
     }
     std::thread feeder;
     if (kind == StandardInput::Pipe) {
@@ -119,11 +145,55 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
     wait4(child, &status, 0, &usage);
     if (feeder.joinable())
         feeder.join();
-    CliResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(folder / "stdout");
-    result.err = slurp(folder / "stderr");
-    result.peakKilobytes = usage.ru_maxrss;
+    return resultOf(status, usage, folder);
+}
+
+CliResult runCliInTerminal(const fs::path& folder, const std::vector<std::string>& arguments,
+                           unsigned short columns, const Surroundings& surroundings)
+{
+    int master = -1;
+    int terminal = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (openpty(&master, &terminal, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return {};
+    }
+    // Raw, so that the art arrives as written, without CR added to LF.
+    termios modes{};
+    tcgetattr(terminal, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(terminal, TCSANOW, &modes);
+
+    spit(folder / "stdin", "");
+    spit(folder / "stdout", "");
+    std::vector<char*> argv = argvOf(arguments);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        setsid();
+        const int in = open((folder / "stdin").c_str(), O_RDONLY);
+        const int err = open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(terminal, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        unsetenv("COLUMNS");
+        execCli(folder, argv, surroundings);
+    }
+    close(terminal);
+    // Read while the program writes: a terminal holds only a few kilobytes.
+    // Once every copy of the terminal's end is closed, reads fail with EIO.
+    std::string out;
+    char buffer[1 << 14];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0)
+            out.append(buffer, std::size_t(got));
+    close(master);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    CliResult result = resultOf(status, usage, folder);
+    result.out = std::move(out);
     return result;
 }
 

@@ -31,6 +31,12 @@ CliResult runCli(const std::filesystem::path& folder, const std::vector<std::str
                  const std::string& input = "", StandardInput kind = StandardInput::File,
                  const Surroundings& surroundings = {});
 
+// The same with standard output a pseudo-terminal `columns` wide (0: one
+// that reports no width), empty standard input, and $COLUMNS unset unless
+// the surroundings set it. `out` holds what the terminal received.
+CliResult runCliInTerminal(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                           unsigned short columns, const Surroundings& surroundings = {});
+
 std::string slurp(const std::filesystem::path& path);
 void spit(const std::filesystem::path& path, const std::string& bytes);
 

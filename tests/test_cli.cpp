@@ -42,8 +42,8 @@ TEST_F(Cli, PrintsTheDefaultTextAsSeventyTwoRows)
         EXPECT_EQ(row.size(), 18u * 3);
     EXPECT_NE(r.out.find("■"), std::string::npos);
 
-    // Standard input with its line breaks removed gives the same art.
-    EXPECT_EQ(run({}, "墨韵\r\n书坊\n").out, r.out);
+    // Standard input gives the same art; a final line break makes no line.
+    EXPECT_EQ(run({}, "墨韵书坊\r\n").out, r.out);
     // Words are joined by single spaces.
     EXPECT_EQ(run({"a", "b"}).out, run({"a b"}).out);
     EXPECT_EQ(run({"--", "-s"}).status, 0);
@@ -90,12 +90,125 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-s", "13", "x"}, {"--size"}, {"--bogus"}, {"-f", "", "x"},
-          {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"}}) {
+          {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"},
+          {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"}}) {
         const CliResult r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments[0];
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: charart-cli"), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+// Cuts art of '#' and '.' into the rows of one column of cells.
+std::vector<std::string> columnOf(const std::vector<std::string>& rows, std::size_t column, std::size_t pitch)
+{
+    std::vector<std::string> out;
+    for (const auto& row : rows)
+        out.push_back(row.substr(column * pitch, pitch));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Cli, LinesBecomeColumnsRightToLeftOrBandsWithH)
+{
+    const std::vector<std::string> ascii = {"--fg", "#", "--bg", "."};
+    const auto art = [&](std::vector<std::string> arguments, const std::string& input = "") {
+        arguments.insert(arguments.begin(), ascii.begin(), ascii.end());
+        const CliResult r = run(arguments, input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return lines(r.out);
+    };
+
+    const CliResult banner = run({"-H", "你好世界"});
+    const auto bannerRows = lines(banner.out);
+    ASSERT_EQ(bannerRows.size(), 18u);
+    for (const auto& row : bannerRows)
+        EXPECT_EQ(row.size(), 72u * 3);
+
+    // The first line rightmost; the same whether the lines come from standard
+    // input or an argument, and whatever ends them.
+    const auto poem = art({}, "春眠不觉晓\n处处闻啼鸟\n");
+    ASSERT_EQ(poem.size(), 90u);
+    EXPECT_EQ(columnOf(poem, 1, 18), art({"春眠不觉晓"}));
+    EXPECT_EQ(columnOf(poem, 0, 18), art({"处处闻啼鸟"}));
+    EXPECT_EQ(art({"春眠不觉晓\r\n处处闻啼鸟"}), poem);
+    EXPECT_EQ(art({}, "春眠不觉晓\r处处闻啼鸟\r\n\r\n"), poem);
+
+    // Bands of a short line are padded with blank cells.
+    const auto bands = art({"-H", "-s", "D"}, "春眠\n晓");
+    ASSERT_EQ(bands.size(), 80u);
+    for (std::size_t y = 40; y < 80; ++y)
+        EXPECT_EQ(bands[y].substr(40), std::string(40, '.'));
+    EXPECT_EQ(art({"--horizontal", "-s", "D", "春眠"}), std::vector<std::string>(bands.begin(), bands.begin() + 40));
+}
+
+TEST_F(Cli, WidthCountsDisplayColumnsOfTheWiderFillString)
+{
+    // ■ takes one column and the ideographic space two: a piece is 2, a cell
+    // at size A 36 columns.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::size_t rows;
+        std::size_t pieces;
+    };
+    const Case cases[] = {
+        {{"-H", "-w", "72", "春眠不觉晓"}, 3 * 18, 2 * 18},
+        {{"-H", "-w", "73", "春眠不觉晓"}, 3 * 18, 2 * 18},
+        {{"-H", "--width=71", "春眠不觉晓"}, 5 * 18, 18},
+        {{"-H", "-w", "1", "春眠不觉晓"}, 5 * 18, 18},
+        {{"-H", "-w", "0", "春眠不觉晓"}, 18, 5 * 18},
+        {{"-H", "-w", "99999999999999999", "春眠不觉晓"}, 18, 5 * 18},
+        {{"-w", "72", "一\n二\n三"}, 2 * 18, 2 * 18},
+        {{"-w71", "一\n二\n三"}, 3 * 18, 18},
+        {{"--fg", "#", "--bg", ".", "-w", "36", "一\n二\n三"}, 2 * 18, 2 * 18},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto rows = lines(r.out);
+        EXPECT_EQ(rows.size(), c.rows) << c.arguments[2];
+        for (const auto& row : rows) {
+            const bool ascii = c.arguments[0] == "--fg";
+            ASSERT_EQ(row.size(), c.pieces * (ascii ? 1 : 3)) << c.arguments[2];
+        }
+    }
+}
+
+TEST_F(Cli, WidthDefaultsToTheTerminals)
+{
+    const std::vector<std::string> arguments = {"-H", "--fg", "#", "--bg", ".", "春眠不觉晓"};
+    struct Case {
+        unsigned short terminalColumns;
+        std::vector<std::string> environment;
+        std::vector<std::string> extra;
+        std::size_t cellsAcross;
+    };
+    const Case cases[] = {
+        {40, {}, {}, 2},                // 40 columns hold two 18-column cells
+        {40, {"COLUMNS=200"}, {}, 2},   // what the terminal says comes first
+        {0, {"COLUMNS=60"}, {}, 3},     // a terminal with no size: $COLUMNS
+        {0, {"COLUMNS=wide"}, {}, 5},   // neither: no limit
+        {0, {}, {}, 5},
+        {40, {}, {"-w", "0"}, 5},
+        {40, {}, {"-w", "90"}, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all = c.extra;
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        SCOPED_TRACE(std::to_string(c.terminalColumns) + " columns, " +
+                     (c.environment.empty() ? "no $COLUMNS" : c.environment[0]));
+        const CliResult r = runCliInTerminal(dir_, all, c.terminalColumns, {c.environment});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto rows = lines(r.out);
+        const std::size_t bands = (5 + c.cellsAcross - 1) / c.cellsAcross;
+        EXPECT_EQ(rows.size(), bands * 18);
+        EXPECT_EQ(rows.at(0).size(), c.cellsAcross * 18);
+    }
+    // Not a terminal: $COLUMNS means nothing.
+    EXPECT_EQ(lines(runCli(dir_, arguments, "", StandardInput::File, {{"COLUMNS=40"}}).out).size(), 18u);
 }
 
 TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
@@ -150,6 +263,35 @@ TEST_F(Cli, DrawsOnTheGivenBitmapAndSavesTheDrawing)
     EXPECT_EQ(saved.width(), 64);
     EXPECT_EQ(saved.height(), 36);
     EXPECT_NE(saved, charart::Bitmap(64, 36));
+}
+
+TEST_F(Cli, GridIsLaidOnTheBitmapFromItsTopLeftCorner)
+{
+    // A 30 x 30 white bitmap under a grid of 2 x 2 cells of 18 pixels: what
+    // lies inside draws as on the blank surface, the rest reads as ink.
+    charart::writeImage(charart::Bitmap(30, 30), (dir_ / "small.bmp").string());
+    const std::vector<std::string> arguments = {"-H", "--fg", "#", "--bg", ".", "春眠\n不"};
+    const auto blank = lines(run(arguments).out);
+    std::vector<std::string> withBitmap = arguments;
+    withBitmap.insert(withBitmap.begin(), {"-b", "small.bmp", "--image", "drawn.bmp"});
+    const CliResult r = run(withBitmap);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 36u);
+    ASSERT_EQ(blank.size(), 36u);
+    for (std::size_t y = 0; y < 36; ++y)
+        EXPECT_EQ(rows[y], y < 30 ? blank[y].substr(0, 30) + std::string(6, '#') : std::string(36, '#')) << y;
+    EXPECT_EQ(charart::readBmpFile((dir_ / "drawn.bmp").string()).width(), 30);
+
+    // Without a bitmap the saved drawing is the whole grid, at least 64 wide.
+    EXPECT_EQ(run({"-H", "--image", "banner.bmp", "你好世界"}).status, 0);
+    const charart::Bitmap banner = charart::readBmpFile((dir_ / "banner.bmp").string());
+    EXPECT_EQ(banner.width(), 72);
+    EXPECT_EQ(banner.height(), 18);
+    EXPECT_EQ(run({"--image", "poem.bmp", "春眠\n不觉晓"}).status, 0);
+    const charart::Bitmap poem = charart::readBmpFile((dir_ / "poem.bmp").string());
+    EXPECT_EQ(poem.width(), 64);
+    EXPECT_EQ(poem.height(), 54);
 }
 
 TEST_F(Cli, InformationalOptions)

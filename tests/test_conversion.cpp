@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,7 +11,9 @@
 #include "canvas.h"
 #include "conversion.h"
 #include "conversion_error.h"
+#include "grid.h"
 #include "image_writer.h"
+#include "text_units.h"
 
 using namespace charart;
 
@@ -38,6 +41,16 @@ ConversionInputs withText(std::string text, int sizeChoice = 0)
     inputs.text = std::move(text);
     inputs.sizeChoice = sizeChoice;
     return inputs;
+}
+
+std::vector<std::string> characters(std::string_view text)
+{
+    std::vector<std::string> out;
+    for (std::size_t pos = 0, start = 0; pos < text.size(); start = pos) {
+        nextCodePoint(text, pos);
+        out.emplace_back(text.substr(start, pos - start));
+    }
+    return out;
 }
 
 std::string cell(const std::vector<std::string>& rows, int index, int pitch)
@@ -77,22 +90,125 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
         std::string text;
         int size;
         int ppi;
+        GridOptions grid;
     };
-    // At 300 ppi each glyph overflows far into the cells below it, so the
-    // streamed bands must carry that overflow until a later box paints it.
-    const Case cases[] = {{"墨韵书坊", 0, 96},   {"Hi, 墨水 abc!", 1, 96}, {"永和九年岁在癸丑", 3, 96},
-                          {"山水风月墨韵", 0, 300}, {"g_Ty墨", 2, 240},      {"", 0, 96}};
+    const GridOptions lines{.splitLines = true};
+    const GridOptions bands{.splitLines = true, .horizontal = true};
+    const GridOptions wrapped{.splitLines = true, .horizontal = true, .width = 3 * 22};
+    const GridOptions blocks{.splitLines = true, .width = 2 * 18};
+    // At 300 ppi each glyph overflows far into the cells below it and to its
+    // right, so the streamed bands must carry that overflow until a later
+    // box paints it.
+    const Case cases[] = {{"墨韵书坊", 0, 96, {}},
+                          {"Hi, 墨水 abc!", 1, 96, {}},
+                          {"永和九年岁在癸丑", 3, 96, {}},
+                          {"山水风月墨韵", 0, 300, {}},
+                          {"g_Ty墨", 2, 240, {}},
+                          {"", 0, 96, {}},
+                          {"春眠不觉晓\n处处闻啼鸟\n夜来风雨声", 0, 300, lines},
+                          {"春眠不觉晓\r\n\r\nWW墨Ty\r", 1, 240, bands},
+                          {"春眠不觉晓处处闻\n啼鸟", 1, 300, wrapped},
+                          {"一二三\n四\n\n五六\n七", 0, 300, blocks},
+                          {"\n\n", 0, 96, lines}};
     for (const Case& c : cases) {
         ConversionInputs inputs = withText(c.text, c.size);
+        inputs.foreground = "#";
+        inputs.background = ".";
         DrawingOptions options;
         options.ppi = c.ppi;
-        Bitmap surface = blankSurfaceFor(inputs);
+        options.grid = c.grid;
+        Bitmap surface = blankSurfaceFor(inputs, options);
         Collect whole;
         drawAndSample(inputs, surface, whole, options);
         Collect streamed;
         convertOnBlank(inputs, streamed, options);
         EXPECT_EQ(streamed.rows, whole.rows) << c.text << " at " << c.ppi << " ppi";
     }
+}
+
+TEST(Grid, EachCellHoldsItsUnitAsDrawnAloneInTheColumn)
+{
+    struct Case {
+        std::string text;
+        GridOptions grid;
+        int size;
+        // The expected grid, a row of cells per string; '.' is a blank cell.
+        std::vector<std::string> cells;
+    };
+    const bool H = true;
+    const bool V = false;
+    const Case cases[] = {
+        // Columns right to left, the first line rightmost; a final line break makes no line.
+        {"春眠不觉晓\n处处闻啼鸟\n", {true, V, 0}, 0, {"处春", "处眠", "闻不", "啼觉", "鸟晓"}},
+        // CR LF, an empty line and a lone CR; shorter lines padded below.
+        {"春眠\r\n\r夜来风", {true, V, 0}, 0, {"夜.春", "来.眠", "风.."}},
+        {"你好世界", {true, H, 0}, 0, {"你好世界"}},
+        {"春眠不\n夜\r\n\r\n", {true, H, 0}, 3, {"春眠不", "夜.."}},
+        {"春\n\n眠", {true, H, 0}, 0, {"春", ".", "眠"}},
+        {"\n春", {true, H, 0}, 0, {".", "春"}},
+        // Wrapping: 18 columns a cell at size A, 40 at size D.
+        {"春眠不觉晓", {true, H, 36}, 0, {"春眠", "不觉", "晓."}},
+        {"春眠不觉晓", {true, H, 37}, 0, {"春眠", "不觉", "晓."}},
+        {"春眠不觉晓", {true, H, 35}, 0, {"春", "眠", "不", "觉", "晓"}},
+        {"春眠\n不觉晓", {true, H, 5}, 3, {"春", "眠", "不", "觉", "晓"}},
+        {"春眠\n不觉晓\n处", {true, H, 80}, 3, {"春眠", "不觉", "晓.", "处."}},
+        // Blocks of columns, each as tall as the longest line; the last
+        // block's columns start at the right.
+        {"一二\n三四\n五", {true, V, 36}, 0, {"三一", "四二", ".五", ".."}},
+        {"一二\n三", {true, V, 35}, 0, {"一", "二", "三", "."}},
+        {"一二\n三", {true, V, 1}, 3, {"一", "二", "三", "."}},
+    };
+    for (const Case& c : cases) {
+        const int pitch = sizeEntry(c.size).cellPitch;
+        ConversionInputs inputs = withText(c.text, c.size);
+        inputs.foreground = "#";
+        inputs.background = ".";
+        DrawingOptions options;
+        options.grid = c.grid;
+        Collect grid;
+        convertOnBlank(inputs, grid, options);
+
+        const std::size_t columns = characters(c.cells[0]).size();
+        ASSERT_EQ(grid.rows.size(), c.cells.size() * std::size_t(pitch)) << c.text;
+        for (const auto& row : grid.rows)
+            ASSERT_EQ(row.size(), columns * std::size_t(pitch)) << c.text;
+        for (std::size_t r = 0; r < c.cells.size(); ++r) {
+            const std::vector<std::string> units = characters(c.cells[r]);
+            ASSERT_EQ(units.size(), columns) << c.text;
+            for (std::size_t col = 0; col < columns; ++col) {
+                std::vector<std::string> alone(std::size_t(pitch), std::string(std::size_t(pitch), '.'));
+                if (units[col] != ".") {
+                    ConversionInputs single = withText(units[col], c.size);
+                    single.foreground = "#";
+                    single.background = ".";
+                    Collect drawn;
+                    convertOnBlank(single, drawn);
+                    alone = drawn.rows;
+                }
+                for (int y = 0; y < pitch; ++y)
+                    EXPECT_EQ(grid.rows[r * std::size_t(pitch) + std::size_t(y)].substr(col * std::size_t(pitch),
+                                                                                          std::size_t(pitch)),
+                              alone[std::size_t(y)])
+                        << c.text << ": cell " << col << "," << r << " row " << y;
+            }
+        }
+    }
+}
+
+TEST(Grid, BudgetCountsTheWiderFillStringInDisplayColumns)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    EXPECT_EQ(pieceColumns("#", "."), 1);
+    EXPECT_EQ(pieceColumns("■", "\u3000"), 2);  // ■ is narrow, the ideographic space wide
+    EXPECT_EQ(pieceColumns("", "ab"), 2);
+    EXPECT_EQ(pieceColumns("", ""), 0);
+    EXPECT_EQ(pieceColumns("e\u0301", "\x01"), 1);  // a combining mark takes no column, a control one
+
+    // Pieces of no width never pass a budget.
+    const GridLayout none("春眠不觉晓", {.splitLines = true, .horizontal = true, .width = 1}, 18, 0);
+    EXPECT_EQ(none.columns(), 5);
+    EXPECT_EQ(none.rows(), 1);
+    std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(Conversion, RowsBelowTheSurfaceAreForeground)

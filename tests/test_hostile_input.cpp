@@ -68,13 +68,13 @@ TEST(HostileInput, EmptyAndBlankTextGiveBlankArt)
     TestFolder folder;
     EXPECT_EQ(runCli(folder.path(), {}, "").out, "");
     EXPECT_EQ(runCli(folder.path(), {}, "\n\r\n").out, "");
-    // Three spaces and a tab make two units with nothing to ink.
+    // Two lines of one unit each (two spaces; a space and a tab) with nothing to ink.
     const CliResult r = runCli(folder.path(), {"--fg", "#", "--bg", "."}, "  \n \t");
     EXPECT_EQ(r.status, 0) << r.err;
     const auto rows = lines(r.out);
-    EXPECT_EQ(rows.size(), 36u);
+    EXPECT_EQ(rows.size(), 18u);
     for (const auto& row : rows)
-        EXPECT_EQ(row, std::string(18, '.'));
+        EXPECT_EQ(row, std::string(36, '.'));
 }
 
 TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
@@ -273,5 +273,47 @@ TEST(HostileInput, ASmallAddressSpaceEndsInOutOfMemory)
             }
         }
         EXPECT_GT(failed, 0) << "no limit was tight enough to matter";
+    }
+}
+
+// Line breaks are looked for in the decoded text: in UTF-16 and UTF-32 the
+// byte 0x0A is often half of a character, as in 上 (U+4E0A).
+TEST(HostileInput, StandardInputIsDecodedBeforeItsLinesAreSplit)
+{
+    TestFolder folder;
+    const auto run = [&](const std::string& encoding, std::vector<std::string> arguments, const std::string& input) {
+        arguments.insert(arguments.begin(), {"--encoding", encoding});
+        const CliResult r = runCli(folder.path(), arguments, input);
+        EXPECT_EQ(r.status, 0) << encoding << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        return r.out;
+    };
+    struct Case {
+        std::string encoding;
+        std::string shang;  // 上
+        std::string xia;    // 下
+        std::string lf;
+        std::string cr;
+    };
+    const Case cases[] = {
+        {"UTF-16LE", std::string("\x0a\x4e", 2), std::string("\x0b\x4e", 2), std::string("\n\0", 2),
+         std::string("\r\0", 2)},
+        {"UTF-16BE", std::string("\x4e\x0a", 2), std::string("\x4e\x0b", 2), std::string("\0\n", 2),
+         std::string("\0\r", 2)},
+        {"UTF-32LE", std::string("\x0a\x4e\0\0", 4), std::string("\x0b\x4e\0\0", 4), std::string("\n\0\0\0", 4),
+         std::string("\r\0\0\0", 4)},
+    };
+    for (const Case& c : cases) {
+        // 上 alone, and with a final line break that makes no line.
+        const std::string oneLine = run(c.encoding, {}, c.shang);
+        EXPECT_FALSE(oneLine.empty()) << c.encoding;
+        EXPECT_EQ(run(c.encoding, {}, c.shang + c.lf), oneLine) << c.encoding;
+        // Two lines, however they are broken; laid as bands they make the
+        // column of 上下.
+        const std::string twoLines = run(c.encoding, {}, c.shang + c.lf + c.xia + c.lf);
+        EXPECT_EQ(run(c.encoding, {}, c.shang + c.cr + c.lf + c.xia), twoLines) << c.encoding;
+        EXPECT_EQ(run(c.encoding, {}, c.shang + c.cr + c.xia + c.cr), twoLines) << c.encoding;
+        EXPECT_EQ(run(c.encoding, {"-H"}, c.shang + c.lf + c.xia), run(c.encoding, {}, c.shang + c.xia)) << c.encoding;
+        EXPECT_NE(twoLines, run(c.encoding, {}, c.shang + c.xia)) << c.encoding;
     }
 }
