@@ -26,7 +26,9 @@ FcConfig* FontLibrary::configuration()
 
 void FontLibrary::makeCurrent()
 {
-    FcConfigSetCurrent(configuration());
+    if (!config_)
+        config_ = buildFontConfiguration(configFile_, Use::Toolkit);
+    FcConfigSetCurrent(config_.get());
 }
 
 std::shared_ptr<FaceList> FontLibrary::faces(std::string_view faceName)

@@ -48,7 +48,9 @@ public:
     std::size_t keptFonts() const { return fonts_.size(); }
 
     // Makes this library's configuration fontconfig's current one, so that
-    // a toolkit asking fontconfig for a name gets the face the art uses.
+    // a toolkit asking fontconfig for a name gets the face the art uses. Call
+    // it before the first font: the configuration is then built for a
+    // toolkit (see buildFontConfiguration()).
     void makeCurrent();
 
 private:

@@ -21,10 +21,8 @@ namespace {
 
 constexpr const char* kConfigName = "charart-fonts.conf";
 
-// Debian's /etc/fonts/fonts.conf without its conf.d: the rules there tune
-// rendering for toolkits and map generic names (serif, sans-serif) to Latin
-// faces, none of which the art uses, and reading them is most of a short
-// run. The user's own files still come in, ahead of the program's stand-ins.
+// Debian's /etc/fonts/fonts.conf without its conf.d. The user's own files
+// still come in, ahead of the program's stand-ins.
 constexpr const char* kConfigurationHead = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts</dir>
@@ -73,13 +71,13 @@ std::string executableDirectory()
 
 }  // namespace
 
-std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile)
+std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use)
 {
     std::shared_ptr<FcConfig> config(FcConfigCreate(), FcConfigDestroy);
     if (!config)
         throw std::bad_alloc();
     bool loaded = false;
-    if (userChoseConfiguration()) {
+    if (use == Use::Toolkit || userChoseConfiguration()) {
         loaded = FcConfigParseAndLoad(config.get(), nullptr, FcTrue) &&
                  (programFile.empty() ||
                   FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(programFile.c_str()), FcTrue));

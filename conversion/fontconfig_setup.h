@@ -10,13 +10,20 @@ namespace charart {
 // The fontconfig configuration charart draws with, built in memory: the
 // system's font and cache folders, the user's own configuration and fonts,
 // and the program's own file (`programFile`, when not empty) mapping the
-// font table's names to stand-in faces. Someone who points fontconfig at a
-// configuration of their own ($FONTCONFIG_FILE, $FONTCONFIG_PATH) gets that
-// one instead, with the program's file on top.
+// font table's names to stand-in faces.
+//
+// A toolkit drawing its own text also needs the system's rules (rendering
+// settings, faces for generic names such as sans-serif), which the art never
+// uses and which cost a short run most of its time: `Use::Toolkit` builds
+// on the system's whole configuration instead, as does anyone who points
+// fontconfig at a configuration of their own ($FONTCONFIG_FILE,
+// $FONTCONFIG_PATH). The program's file goes on top either way, so the font
+// table's names find the same faces.
 //
 // Throws std::bad_alloc when fontconfig runs out of memory, and
 // std::runtime_error when the configuration cannot be read.
-std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile);
+enum class Use { Art, Toolkit };
+std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use = Use::Art);
 
 // Where the program's font configuration (charart-fonts.conf) lives, or
 // empty if it is missing: $CHARART_FONT_CONFIG when set, else beside the
