@@ -2,9 +2,11 @@
 # make test  — install what is missing, build, run every test
 # make bench — speed and memory figures (see bench/README.md)
 # make fuzz  — run each fuzzer for FUZZ_SECONDS (default 600)
+# make deb   — the Debian package, $(BUILD)-deb/charart_<version>_<arch>.deb
 #
 # `make test` = unit, window and command-line tests, then the same suite
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Debian package built, checked, installed, used and removed, then each
 # fuzzer for TEST_FUZZ_SECONDS (default 60).
 
 BUILD ?= build
@@ -16,7 +18,7 @@ FUZZ_SECONDS ?= 600
 TEST_FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_bmp_reader fuzz_conversion
 
-.PHONY: all deps build run test test-unit test-sanitize fuzz fuzz-build install clean bench readme-options
+.PHONY: all deps build run test test-unit test-sanitize test-package deb fuzz fuzz-build install clean bench readme-options
 
 all: build
 
@@ -33,6 +35,7 @@ run: build
 test: deps
 	$(MAKE) --no-print-directory test-unit
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory test-package
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 test-unit: deps
@@ -48,6 +51,22 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# A Release build for /usr, with Debian's hardening flags on top.
+deb: deps
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(BUILD)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCHARART_BUILD_TESTS=OFF -DCHARART_USE_SOURCE_RESOURCES=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-deb -j $(JOBS)
+	rm -f $(BUILD)-deb/charart_*.deb
+	cd $(BUILD)-deb && cpack -G DEB
+
+# Checks the package with lintian and its file list, installs it (as root,
+# or through sudo), uses it from another folder, and removes it again.
+test-package: deb
+	tests/package/test_package.sh $(BUILD)-deb/charart_*.deb $(BUILD)-deb
 
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -93,4 +112,4 @@ readme-options: build
 	scripts/readme-options $(BUILD)/app/charart-option-docs README.md
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-deb
