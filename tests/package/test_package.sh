@@ -19,8 +19,9 @@ deb=$(readlink -f "$1")
 build=$(readlink -f "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-# Whatever the programs keep for themselves stays in here.
-export XDG_CACHE_HOME="$work/cache"
+# Whatever the programs and shells keep for themselves stays in here.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache"
 installed_by_us=false
 sudo=
 children=""
