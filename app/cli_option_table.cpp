@@ -34,7 +34,7 @@ std::vector<OptionSpec> makeOptions()
          "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0). "
          "Characters a face lacks come from other faces. A font file that cannot be read is a usage "
          "error. Default F (宋体).",
-         fontChoices()},
+         fontChoices(), true},
         {OptionId::Size, 's', "size", "CHOICE", "A-D, or the point size 12, 16, 20 or 28 (default A)",
          "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "
          "square. Default A.",

@@ -93,9 +93,8 @@ std::string bashCompletion()
 
 std::string zshCompletion()
 {
-    std::string script = "#compdef charart-cli\n";
-    script += kMadeBy;
-    script += "\n_arguments -s -S \\\n";
+    std::string helpers;
+    std::string specs;
     for (const OptionSpec& option : options()) {
         const bool takesValue = !option.valueName.empty();
         const bool exits = option.id == OptionId::Help || option.id == OptionId::Version;
@@ -106,16 +105,24 @@ std::string zshCompletion()
         std::string description = "[" + withBackslashBefore(option.summary, "[]:\\") + "]";
         std::string action;
         if (takesValue) {
-            action = ":" + withBackslashBefore(std::string(option.valueName), ":") + ":";
-            if (option.completesFiles) {
+            const std::string valueName = withBackslashBefore(std::string(option.valueName), ":");
+            std::string choices;
+            for (const ValueChoice& choice : option.choices)
+                choices += (choices.empty() ? "((" : " ") + withBackslashBefore(choice.value, " :\\()") + "\\:" +
+                           withBackslashBefore(choice.meaning, " :\\()");
+            if (!choices.empty())
+                choices += "))";
+            action = ":" + valueName + ":";
+            if (option.completesFiles && !choices.empty()) {
+                // Both the choices and file names: a helper offers the two.
+                const std::string helper = "_charart_cli_" + std::string(option.longName);
+                helpers += helper + "() {\n    _alternative " + singleQuoted("choices:" + valueName + ":" + choices) +
+                           " " + singleQuoted("files:file:_files") + "\n}\n\n";
+                action += helper;
+            } else if (option.completesFiles) {
                 action += "_files";
-            } else if (!option.choices.empty()) {
-                action += "((";
-                for (const ValueChoice& choice : option.choices)
-                    action += withBackslashBefore(choice.value, " :\\()") + "\\:" +
-                              withBackslashBefore(choice.meaning, " :\\()") + " ";
-                action.back() = ')';
-                action += ")";
+            } else if (!choices.empty()) {
+                action += choices;
             } else {
                 action += " ";
             }
@@ -129,10 +136,10 @@ std::string zshCompletion()
             line = singleQuoted(spec + "--" + std::string(option.longName) + (takesValue ? "=" : "") + description +
                                 action);
         }
-        script += "    " + line + " \\\n";
+        specs += "    " + line + " \\\n";
     }
-    script += "    '*:text: '\n";
-    return script;
+    return "#compdef charart-cli\n" + std::string(kMadeBy) + "\n" + helpers + "_arguments -s -S \\\n" + specs +
+           "    '*:text: '\n";
 }
 
 std::string fishCompletion()

@@ -4,6 +4,9 @@
 #   completion.sh --installed CHARART_CLI
 # With --installed, each shell finds the completion where it looks for
 # installed ones (bash-completion's loader, zsh's fpath, fish's vendor folder).
+# Each shell is asked as it asks while the user types: bash through
+# bash-completion's function with COMP_WORDS, zsh on a pseudo-terminal,
+# fish through complete -C.
 set -eu
 installed=false
 if [ "$1" = "--installed" ]; then
@@ -18,7 +21,8 @@ if ! $installed; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+mkdir "$work/here"
+cd "$work/here"
 # The shells keep history and settings in a home of their own here.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_CACHE_HOME="$work/home/.cache"
@@ -56,9 +60,9 @@ long_options() {
 # bash
 [ "$(bash_complete --fo)" = "$(long_options --fo)" ] || fail "bash: --fo gives '$(bash_complete --fo)'"
 bash_complete --fo | grep -qx -- --font || fail "bash: --fo does not give --font"
-[ "$(bash_complete '-f ' | tr '\n' ' ')" = "A B C D E F G H " ] || fail "bash: -f gives '$(bash_complete '-f ')'"
+[ "$(bash_complete '-f ' | tr '\n' ' ')" = "A B C D E F G H picture.png " ] || fail "bash: -f gives '$(bash_complete '-f ')'"
 bash_complete '--size ' | grep -qx 28 || fail "bash: --size does not give 28"
-for option in -b --image; do
+for option in -f -b --image; do
     [ "$(bash_complete "$option pic")" = picture.png ] || fail "bash: $option gives no file"
 done
 
@@ -68,8 +72,30 @@ fish -c "$source_fish complete -C'charart-cli --fo'" | grep -q "^--font	" || fai
 fish -c "$source_fish complete -C'charart-cli -f '" | grep -q "^F	宋体$" || fail "fish: -f does not give F with its name"
 fish -c "$source_fish complete -C'charart-cli --image pic'" | grep -qx picture.png || fail "fish: --image gives no file"
 
-# zsh: the file parses, and compinit picks it up for charart-cli.
-if $installed; then fpath_dir=; else fpath_dir=$(dirname "$zsh_file"); zsh -n "$zsh_file" || fail "zsh: syntax"; fi
-zsh -f -c "fpath=($fpath_dir \$fpath); autoload -U compinit; compinit -u -D; [[ \${_comps[charart-cli]} == _charart-cli ]]" ||
-    fail "zsh: compinit does not find _charart-cli"
+# zsh, driven through a pseudo-terminal: the matches completion adds are
+# printed instead of shown.
+cat > "$work/zsh-complete" <<'ZSH'
+zmodload zsh/zpty
+zpty z zsh -f -i
+zpty -w z "stty -echo; PROMPT=''; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z 'compadd () { if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then builtin compadd "$@"; return; fi;
+  local -a h; builtin compadd -A h "$@"; local x; for x in $h; do print -r -- "=""=> $x"; done; }'
+zpty -w z 'comppostfuncs=(_end); _end () { print -r -- "=""=END"; exit }'
+zpty -w z 'bindkey "^I" complete-word'
+zpty -n -w z "charart-cli $2"$'\t'
+while zpty -r z line; do
+    line=${line//$'\r'/}
+    [[ $line == *'==END'* ]] && break
+    [[ $line == *'==> '* ]] && print -r -- "${line#*==> }"
+done
+zpty -d z
+ZSH
+zsh_complete() {
+    timeout 30 zsh -f "$work/zsh-complete" "$fpath_dir" "$1" | grep -v '^$' | sort
+}
+if $installed; then fpath_dir=; else fpath_dir=$(dirname "$zsh_file"); fi
+zsh_complete --fo | grep -qx -- --font || fail "zsh: --fo does not give --font"
+[ "$(zsh_complete '-f ' | tr '\n' ' ')" = "A B C D E F G H picture.png " ] || fail "zsh: -f gives '$(zsh_complete '-f ')'"
+zsh_complete '--size ' | grep -qx 28 || fail "zsh: --size does not give 28"
+[ "$(zsh_complete '--image pic')" = picture.png ] || fail "zsh: --image gives no file"
 exit $status
