@@ -6,7 +6,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -397,6 +400,36 @@ void BM_ReadBmpFile(benchmark::State& state)
                             std::int64_t(std::filesystem::file_size(path)));
 }
 
+// The same file through a pipe, as `-b /dev/stdin` reads it: a writer
+// thread hands the bytes over in the pipe's own pieces.
+void BM_ReadBmpPipe(benchmark::State& state)
+{
+    const std::string& path = Pictures::get().path(int(state.range(0)), int(state.range(1)));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    for (auto _ : state) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        std::thread writer([&bytes, fd = ends[1]] {
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+                if (wrote <= 0)
+                    break;
+                done += std::size_t(wrote);
+            }
+            close(fd);
+        });
+        Bitmap picture = readBmpFile("/proc/self/fd/" + std::to_string(ends[0]));
+        benchmark::DoNotOptimize(picture.row(0));
+        writer.join();
+        close(ends[0]);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+
 const std::vector<std::vector<std::int64_t>> kConversionArgs = {{0, 1, 2, 3}, {4, 100, 2000}};
 
 }  // namespace
@@ -420,5 +453,6 @@ BENCHMARK(BM_GlyphsCold)
 BENCHMARK(BM_FontStartup)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DecodeBmp)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadBmpFile)->Args({64, 640})->Args({64, 80000})->Args({4096, 4096})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadBmpPipe)->Args({64, 80000})->Args({4096, 4096})->Args({4096, 16384})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

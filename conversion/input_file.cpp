@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -15,8 +16,7 @@ namespace charart {
 namespace {
 
 // Reads from a pipe come in pieces of at most its buffer, 64 KiB unless
-// someone enlarged it; asking for more each time only zeroes room that the
-// read does not fill.
+// someone enlarged it.
 constexpr std::size_t kStreamChunk = 64 * 1024;
 
 }  // namespace
@@ -77,14 +77,29 @@ int InputFile::readUpTo(std::vector<std::uint8_t>& buffer, std::size_t limit)
 {
     if (openError_)
         return openError_;
+    std::unique_ptr<std::uint8_t[]> piece;
     while (!atEnd_ && buffer.size() < limit) {
         const std::size_t old = buffer.size();
-        // A regular file's rest in one read; anything else a pipe's worth.
-        const std::size_t chunk = std::min(sizeHint_ > old ? sizeHint_ - old : kStreamChunk, limit - old);
-        buffer.resize(old + chunk);
-        const ssize_t got = ::read(fd_, buffer.data() + old, chunk);
-        const int error = errno;
-        buffer.resize(old + std::size_t(std::max<ssize_t>(got, 0)));
+        ssize_t got = 0;
+        int error = 0;
+        if (sizeHint_ > old) {
+            // A regular file's rest, straight into place in one read.
+            const std::size_t chunk = std::min(sizeHint_ - old, limit - old);
+            buffer.resize(old + chunk);
+            got = ::read(fd_, buffer.data() + old, chunk);
+            error = errno;
+            buffer.resize(old + std::size_t(std::max<ssize_t>(got, 0)));
+        } else {
+            // A pipe gives a page at a time when its writer is slower than
+            // us; reading through a piece of our own and appending what
+            // came keeps each read's cost to its own bytes.
+            if (!piece)
+                piece = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamChunk);
+            got = ::read(fd_, piece.get(), std::min(kStreamChunk, limit - old));
+            error = errno;
+            if (got > 0)
+                buffer.insert(buffer.end(), piece.get(), piece.get() + got);
+        }
         if (got > 0) {
             anyBytes_ = true;
         } else if (got == 0) {
