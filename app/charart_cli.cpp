@@ -70,14 +70,14 @@ void complain(std::string_view message, const TextEncoding* encoding = nullptr)
     std::cerr << "charart-cli: " << line << '\n';
 }
 
-// The bytes of standard input as they are: line breaks are found only after
-// decoding, since in UTF-16 or UTF-32 a 0x0A byte is often half of a
-// character. Throws StandardInputError when it cannot be read (a directory,
-// a closed input).
+// Standard input could not be read: a directory, a closed descriptor.
 struct StandardInputError {
     int errorNumber;
 };
 
+// The bytes of standard input as they are: line breaks are found only after
+// decoding, since in UTF-16 or UTF-32 a 0x0A byte is often half of a
+// character.
 std::string readStandardInput()
 {
     InputFile input = InputFile::standardInput();
