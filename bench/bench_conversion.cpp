@@ -154,6 +154,31 @@ void BM_ConvertOnBlank(benchmark::State& state)
     describe(state, inputs);
 }
 
+// The command line's layouts on the blank surface, glyphs cached: the text
+// as lines of 20 units laid as bands (`-H`, horizontal = 1), or the same
+// units as one column (horizontal = 0). Units per second compare the two.
+void BM_Banner(benchmark::State& state)
+{
+    const ConversionInputs column = inputsFor(state);
+    ConversionInputs inputs = column;
+    DrawingOptions options;
+    options.grid.splitLines = true;
+    options.grid.horizontal = state.range(2) != 0;
+    if (options.grid.horizontal) {
+        inputs.text.clear();
+        const std::vector<std::string_view> units = splitUnits(column.text);
+        for (std::size_t i = 0; i < units.size(); ++i)
+            inputs.text.append(i % 20 == 0 && i > 0 ? "\n" : "").append(units[i]);
+    }
+    warmUp(inputs);
+    for (auto _ : state) {
+        NullSink sink;
+        convertOnBlank(inputs, sink, options);
+        benchmark::DoNotOptimize(sink.bytes());
+    }
+    describe(state, inputs);
+}
+
 // A first conversion, as the command line does it once: a font library of
 // its own (set up outside the timing), so faces are opened and every glyph
 // rendered inside it.
@@ -436,6 +461,10 @@ const std::vector<std::vector<std::int64_t>> kConversionArgs = {{0, 1, 2, 3}, {4
 
 BENCHMARK(BM_DrawAndSample)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertOnBlank)->ArgsProduct(kConversionArgs)->ArgNames({"size", "units"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Banner)
+    ->ArgsProduct({{0, 3}, {2000, 20000}, {0, 1}})
+    ->ArgNames({"size", "units", "horizontal"})
+    ->Unit(benchmark::kMillisecond);
 // Each iteration sets up a font library untimed, so keep the count small.
 BENCHMARK(BM_ConvertOnBlankCold)
     ->ArgsProduct(kConversionArgs)
