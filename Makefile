@@ -91,9 +91,11 @@ fuzz: fuzz-build
 # Google benchmarks, then charart-cli against the Python + Pillow peer; the
 # figures and how to read them are in bench/README.md. BENCH_FLAGS go to the
 # benchmark program (e.g. --benchmark_filter=Floor), COMPARE_FLAGS to the
-# comparison (e.g. --runs 9 or --quick).
+# comparison (e.g. --runs 9 or --quick), LAYOUT_FLAGS to the layouts'
+# figures (e.g. --runs 5).
 BENCH_FLAGS ?=
 COMPARE_FLAGS ?=
+LAYOUT_FLAGS ?=
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCHARART_BUILD_BENCH=ON \
 	  -DCHARART_BUILD_UI=ON -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
@@ -102,6 +104,7 @@ bench: deps
 	  --benchmark_out_format=json $(BENCH_FLAGS)
 	bench/floor_ratio.py $(BUILD)-bench/bench.json
 	bench/compare_peer.py --cli $(BUILD)-bench/app/charart-cli $(COMPARE_FLAGS)
+	bench/layout.py --cli $(BUILD)-bench/app/charart-cli $(LAYOUT_FLAGS)
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 
 install: build
