@@ -43,14 +43,6 @@ InputFile InputFile::standardInput()
     return InputFile(STDIN_FILENO, false);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), openError_(other.openError_), namedFifo_(other.namedFifo_),
-      anyBytes_(other.anyBytes_), atEnd_(other.atEnd_), sizeHint_(other.sizeHint_)
-{
-    other.fd_ = -1;
-    other.owned_ = false;
-}
-
 InputFile::~InputFile()
 {
     if (owned_ && fd_ >= 0)

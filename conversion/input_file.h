@@ -22,8 +22,8 @@ public:
     // processes share, are left alone.
     static InputFile standardInput();
 
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
     // The errno of a failed open, else 0.
