@@ -26,7 +26,8 @@ struct Reach {
 struct TextLayout {
     struct Placed {
         std::shared_ptr<const Glyph> glyph;
-        int pen = 0;  // from the text's left edge
+        int pen = 0;       // from the text's left edge
+        int baseline = 0;  // from the text's top
     };
     std::vector<Placed> glyphs;
     int width = 0;  // of the extent box, which is one line tall
@@ -54,12 +55,20 @@ public:
 
     void setBand(long long originY, long long surfaceHeight);
 
+    // The square cell, `size` pixels each way from the text's top left,
+    // that a unit of single-byte characters must stay inside (0: none). Such
+    // a unit is moved into it where it has room, and condensed across only
+    // when it is wider than the cell.
+    void setCell(int size) { cell_ = size; }
+
     TextLayout layout(std::string_view text);
     void textOut(long long x, long long y, const TextLayout& layout);
 
     // The same, for a text laid out only for the one use.
     using Reach = charart::Reach;
     Reach reach(std::string_view text) { return layout(text).reach; }
+    // Rows that any unit made of `characters` may reach, placed in its cell.
+    Reach reachBound(std::string_view characters);
     void textOut(long long x, long long y, std::string_view text) { textOut(x, y, layout(text)); }
 
     Colour pixel(long long x, long long y) const
@@ -78,9 +87,12 @@ public:
     }
 
     Font& font();
+    // The font for single-byte characters, two of which share a cell.
+    Font& halfWidthFont();
 
 private:
     void fillWhite(long long x, long long y, int width, int height);
+    void fitInCell(TextLayout& layout);
 
     Bitmap& bitmap_;
     FontLibrary& fonts_;
@@ -89,9 +101,11 @@ private:
     int points_ = 8;
     int ppi_ = 96;
     Colour ink_ = kBlack;
+    int cell_ = 0;
     long long originY_ = 0;
     long long surfaceHeight_;
     std::shared_ptr<Font> font_;
+    std::shared_ptr<Font> halfWidthFont_;
 };
 
 }  // namespace charart

@@ -43,6 +43,7 @@ void prepare(Canvas& canvas, const ConversionInputs& inputs, const DrawingOption
     canvas.setFontFile(options.fontFile);
     canvas.setFontSize(sizeEntry(inputs.sizeChoice).points, options.ppi);
     canvas.setInk(options.ink);
+    canvas.setCell(sizeEntry(inputs.sizeChoice).cellPitch);
 }
 
 // Rows [from, to) of the strip x = 0 .. width-1; exactly 0x00FFFFFF is
@@ -171,7 +172,7 @@ void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const Drawing
     // overflowing into later cells is painted over there by their boxes. A
     // unit reaches as far as its farthest glyph, so the text's distinct
     // characters tell, and each unit is laid out only when it is drawn.
-    const Reach reach = canvas.reach(distinctCharacters(inputs.text));
+    const Reach reach = canvas.reachBound(distinctCharacters(inputs.text));
     const long long above = -reach.top;
     const long long below = std::max<long long>(pitch, reach.bottom);
     const long long surfaceHeight = grid.rows() * pitch;

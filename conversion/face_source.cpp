@@ -41,11 +41,13 @@ bool coversChinese(FcPattern* pattern)
 
 // A pattern asking for `name` in Chinese, with the configuration's
 // substitutions applied.
-Pattern patternFor(FcConfig* config, const std::string& name)
+Pattern patternFor(FcConfig* config, const std::string& name, bool halfWidth)
 {
     Pattern pattern(FcPatternCreate());
     need(pattern != nullptr);
     need(FcPatternAddString(pattern.get(), FC_FAMILY, fcString(name)));
+    if (halfWidth)
+        need(FcPatternAddInteger(pattern.get(), FC_SPACING, FC_DUAL));
     need(FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(kLanguage)));
     need(FcConfigSubstitute(config, pattern.get(), FcMatchPattern));
     FcDefaultSubstitute(pattern.get());
@@ -86,14 +88,15 @@ bool CharacterSet::has(char32_t c) const
 
 FaceList::FaceList(std::vector<FaceSource> faces) : faces_(faces.begin(), faces.end()) {}
 
-FaceList::FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vector<FaceSource> leading)
-    : config_(std::move(config)), name_(std::move(name)), faces_(leading.begin(), leading.end()), leading_(faces_.size()),
-      complete_(false)
+FaceList::FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vector<FaceSource> leading,
+                   bool halfWidth)
+    : config_(std::move(config)), name_(std::move(name)), halfWidth_(halfWidth),
+      faces_(leading.begin(), leading.end()), leading_(faces_.size()), complete_(false)
 {
     // The best match alone, which is all most text needs, when it draws
     // Chinese; it leads the sorted list too.
     FcResult result = FcResultNoMatch;
-    const Pattern best(FcFontMatch(config_.get(), patternFor(config_.get(), name_).get(), &result));
+    const Pattern best(FcFontMatch(config_.get(), patternFor(config_.get(), name_, halfWidth_).get(), &result));
     need(best || result != FcResultOutOfMemory);
     if (best && coversChinese(best.get()))
         faces_.push_back(faceSourceOf(best.get()));
@@ -105,7 +108,7 @@ void FaceList::findAll()
 {
     complete_ = true;
     FcResult result = FcResultNoMatch;
-    const FontSet faces(FcFontSort(config_.get(), patternFor(config_.get(), name_).get(), FcTrue, nullptr, &result));
+    const FontSet faces(FcFontSort(config_.get(), patternFor(config_.get(), name_, halfWidth_).get(), FcTrue, nullptr, &result));
     need(faces || result != FcResultOutOfMemory);
     if (!faces)
         return;

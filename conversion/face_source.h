@@ -55,9 +55,11 @@ public:
     // A fixed list.
     explicit FaceList(std::vector<FaceSource> faces);
     // `name` resolved in `config`, after the `leading` faces (a font file
-    // asked for by path). Throws std::bad_alloc when fontconfig runs out of
+    // asked for by path); with `halfWidth`, asking for faces whose letters
+    // take half an em. Throws std::bad_alloc when fontconfig runs out of
     // memory.
-    FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vector<FaceSource> leading = {});
+    FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vector<FaceSource> leading = {},
+             bool halfWidth = false);
 
     // Face number `i`, or null past the last. It stays valid as long as the
     // list.
@@ -69,6 +71,7 @@ private:
 
     std::shared_ptr<FcConfig> config_;
     std::string name_;
+    bool halfWidth_ = false;
     std::deque<FaceSource> faces_;  // references to its items stay valid as it grows
     std::size_t leading_ = 0;
     bool complete_ = true;

@@ -31,14 +31,15 @@ void FontLibrary::makeCurrent()
     FcConfigSetCurrent(config_.get());
 }
 
-std::shared_ptr<FaceList> FontLibrary::faces(std::string_view faceName)
+std::shared_ptr<FaceList> FontLibrary::faces(std::string_view faceName, bool halfWidth)
 {
     // Fonts of one name at other sizes share its faces.
+    const std::string key = halfWidth ? '\1' + std::string(faceName) : std::string(faceName);
     for (const Kept& kept : fonts_)
-        if (kept.key == faceName)
+        if (kept.key == key)
             return kept.font->faces();
     configuration();
-    return std::make_shared<FaceList>(config_, std::string(faceName));
+    return std::make_shared<FaceList>(config_, std::string(faceName), std::vector<FaceSource>{}, halfWidth);
 }
 
 std::vector<FaceSource> FontLibrary::resolve(std::string_view faceName)
@@ -67,6 +68,16 @@ std::shared_ptr<Font> FontLibrary::kept(const std::string& key, int pixelHeight,
 std::shared_ptr<Font> FontLibrary::font(std::string_view faceName, int pixelHeight)
 {
     return kept(std::string(faceName), pixelHeight, [&] { return faces(faceName); });
+}
+
+std::shared_ptr<Font> FontLibrary::halfWidthFont(std::string_view faceName, int pixelHeight)
+{
+    std::shared_ptr<Font> whole = font(faceName, pixelHeight);
+    std::shared_ptr<FaceList> half = faces(faceName, true);
+    const FaceSource* first = half->at(0);
+    if (!first || (first->file == whole->primary().file && first->index == whole->primary().index))
+        return whole;
+    return kept('\1' + std::string(faceName), pixelHeight, [&] { return half; });
 }
 
 std::shared_ptr<Font> FontLibrary::font(const FontFile& file, int pixelHeight)

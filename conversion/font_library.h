@@ -39,6 +39,11 @@ public:
     // what it draws with alive. Throws ConversionError when no face can be
     // found at all.
     std::shared_ptr<Font> font(std::string_view faceName, int pixelHeight);
+    // The font single-byte characters are drawn with, so that two share a
+    // square cell: the name's faces with half-width letters first (see
+    // charart-fonts.conf), or the name's font itself when its preferred face
+    // is the same.
+    std::shared_ptr<Font> halfWidthFont(std::string_view faceName, int pixelHeight);
     // A font of the face in `file`, with characters it lacks drawn as for
     // the face's family name. Throws ConversionError when the file cannot be
     // used (see faceOf()).
@@ -55,7 +60,7 @@ public:
 
 private:
     FcConfig* configuration();
-    std::shared_ptr<FaceList> faces(std::string_view faceName);
+    std::shared_ptr<FaceList> faces(std::string_view faceName, bool halfWidth = false);
     template <typename MakeFaces>
     std::shared_ptr<Font> kept(const std::string& key, int pixelHeight, MakeFaces makeFaces);
 
@@ -64,7 +69,7 @@ private:
     FreeTypeLibrary freetype_;
 
     struct Kept {
-        std::string key;  // a face name, or a font file's path after a NUL
+        std::string key;  // a face name, after \1 for half-width letters; or a font file's path after a NUL
         int pixelHeight;
         std::shared_ptr<Font> font;
     };

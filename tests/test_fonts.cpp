@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "conversion.h"
 #include "font.h"
 #include "font_file.h"
@@ -314,4 +315,58 @@ TEST(Font, CyclingThroughMoreGlyphsThanTheBudgetHoldsRendersFewAgain)
         const double renderedShare = double(font.renderedGlyphs()) / double(lookups);
         EXPECT_LT(renderedShare, double(distinct - 20) / double(distinct) + 0.05);
     }
+}
+
+TEST(FontChoices, EveryPairOfSingleByteCharactersFitsItsCell)
+{
+    // Two single-byte characters share one square cell; a glyph reaching
+    // out of it would be cut off or land in a neighbour's cell.
+    std::vector<std::string> pairs;
+    for (char first = 0x21; first < 0x7F; ++first)
+        for (char second = 0x20; second < 0x7F; ++second)
+            pairs.push_back({first, second});
+    for (int fontChoice = 0; fontChoice < int(kFontTable.size()); ++fontChoice)
+        for (int sizeChoice : {0, int(kSizeTable.size()) - 1}) {
+            const FontEntry& font = kFontTable[std::size_t(fontChoice)];
+            const SizeEntry& size = kSizeTable[std::size_t(sizeChoice)];
+            Bitmap surface(size.cellPitch, size.cellPitch);
+            Canvas canvas(surface);
+            canvas.setFontName(font.faceName);
+            canvas.setFontSize(size.points, kDefaultPpi);
+            canvas.setCell(size.cellPitch);
+            std::vector<std::string> outside;
+            for (const std::string& pair : pairs) {
+                const TextLayout layout = canvas.layout(pair);
+                bool fits = layout.reach.top >= 0 && layout.reach.bottom <= size.cellPitch;
+                for (const TextLayout::Placed& placed : layout.glyphs) {
+                    const Glyph& g = *placed.glyph;
+                    if (g.ink)
+                        fits = fits && placed.pen + g.left >= 0 && placed.pen + g.left + g.width <= size.cellPitch;
+                }
+                if (!fits)
+                    outside.push_back(pair);
+            }
+            EXPECT_TRUE(outside.empty()) << font.itemText << " " << size.itemText << ": " << outside.size()
+                                         << " pairs reach out of their cell, the first \"" << outside.front() << "\"";
+
+            // The same, as --image saves the blank surface: nothing right of
+            // the cells.
+            ConversionInputs inputs;
+            inputs.fontChoice = fontChoice;
+            inputs.sizeChoice = sizeChoice;
+            for (const std::string& pair : pairs)
+                inputs.text += pair;
+            inputs.foreground.clear();
+            inputs.background.clear();
+            Bitmap drawn = blankSurfaceFor(inputs);
+            struct : RowSink {
+                void row(std::string_view) override {}
+            } ignored;
+            drawAndSample(inputs, drawn, ignored);
+            long long inkOutside = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = size.cellPitch; x < drawn.width(); ++x)
+                    inkOutside += drawn.pixel(x, y) != kWhite;
+            EXPECT_EQ(inkOutside, 0) << font.itemText << " " << size.itemText;
+        }
 }
