@@ -1,25 +1,33 @@
-// charart-cli: character art on standard output.
+// charart-cli: character art on standard output or in a file.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdint>
+#include <cwchar>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "art_formats.h"
 #include "bmp_reader.h"
 #include "charart_version.h"
 #include "cli_options.h"
 #include "conversion.h"
 #include "conversion_error.h"
 #include "font_library.h"
+#include "grid.h"
 #include "image_writer.h"
 #include "input_file.h"
+#include "output_file.h"
 #include "terminal_width.h"
 #include "text_encoding.h"
 
@@ -27,33 +35,6 @@
 namespace {
 
 using namespace charart;
-
-// Hands each row to standard output as soon as it is made.
-class StdoutSink : public RowSink {
-public:
-    StdoutSink(const TextEncoding& encoding, bool crlf) : encoding_(encoding), ending_(crlf ? "\r\n" : "\n") {}
-    void row(std::string_view row) override
-    {
-        if (encoding_.isUtf8())
-            buffer_.append(row);
-        else
-            buffer_ += encoding_.fromUtf8(row);
-        buffer_ += ending_;
-        if (buffer_.size() >= (1u << 16))
-            flush();
-    }
-    void flush()
-    {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size())
-            throw std::runtime_error("cannot write to standard output");
-        buffer_.clear();
-    }
-
-private:
-    const TextEncoding& encoding_;
-    const char* ending_;
-    std::string buffer_;
-};
 
 // Every line the program says about a failure goes out through here, so a
 // path or value holding control characters can neither split the line nor
@@ -87,9 +68,24 @@ std::string readStandardInput()
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Informational output goes through the same checked writes as the art, so
+// a full disk or a closed standard output is reported and not lost.
+int writeInformation(const std::string& text)
+{
+    try {
+        OutputFile out("-");
+        out.write(text);
+        out.commit();
+    } catch (const std::exception& error) {
+        complain(error.what());
+        return 1;
+    }
+    return 0;
+}
+
 // The whole list is made before any of it is written, so a name the
 // output encoding cannot hold fails alone on standard error.
-void listFonts(const TextEncoding& encoding)
+std::string fontList(const TextEncoding& encoding)
 {
     FontLibrary& fonts = FontLibrary::shared();
     std::string list;
@@ -105,7 +101,100 @@ void listFonts(const TextEncoding& encoding)
     }
     list += encoding.fromUtf8("Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
                               "the face in a collection (default 0)\n");
-    std::cout << list;
+    return list;
+}
+
+// Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
+// terminals give ■ one column: text that is fine to paste comes out skewed.
+void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs,
+                             const TextEncoding& encoding)
+{
+    if (options.format != ArtFormat::Text || options.outputFile != "-" || !isatty(STDOUT_FILENO))
+        return;
+    const long long ink = displayColumns(inputs.foreground);
+    const long long blank = displayColumns(inputs.background);
+    if (ink == blank)
+        return;
+    complain("warning: \"" + inputs.foreground + "\" is " + std::to_string(ink) + (ink == 1 ? " column" : " columns") +
+                 " wide here and \"" + inputs.background + "\" " + std::to_string(blank) +
+                 ", so the rows will not line up in this terminal; try --format ansi, or --fg '##' --bg '  '",
+             &encoding);
+}
+
+// Draws and writes the art. Every output is opened, the fill strings checked
+// against the output and the drawing's size against the image format before
+// the first row; the drawing is saved to its temporary file before the first
+// row too. So a run that fails leaves nothing on standard output and every
+// file as it was.
+void writeArt(const cli::Options& options, const ConversionInputs& inputs, const DrawingOptions& drawing,
+              const TextEncoding& encoding)
+{
+    OutputFile out(options.outputFile);
+    std::optional<OutputFile> image;
+    if (options.imageFile)
+        image.emplace(*options.imageFile);
+
+    // Ink masks, on the grid the real pieces would give, for every format
+    // but text, and for text too when the drawing is saved before the rows.
+    ConversionInputs sampled = inputs;
+    DrawingOptions sampledDrawing = drawing;
+    if (options.format != ArtFormat::Text || image)
+        useMaskFills(options.format, sampled, sampledDrawing);
+
+    ArtStyle style;
+    style.ink = inputs.foreground;
+    style.blank = inputs.background;
+    style.lineEnding = options.crlf ? "\r\n" : "\n";
+    style.encoding = encoding.name();
+    style.title = inputs.text;
+    style.size = artSize(sampled, sampledDrawing);
+    const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
+
+    // A picture the image format cannot hold is refused before a huge
+    // surface is drawn for nothing.
+    Bitmap picture;
+    if (options.backgroundFile) {
+        picture = readBmpFile(*options.backgroundFile);
+        if (image)
+            checkImageSize(image->path(), picture.width(), picture.height());
+    } else if (image) {
+        const SurfaceSize size = blankSurfaceSize(sampled, sampledDrawing);
+        checkImageSize(image->path(), size.width, size.height);
+        picture = blankSurfaceFor(sampled, sampledDrawing);
+    }
+    warnIfRowsWillNotLineUp(options, inputs, encoding);
+
+    if (image) {
+        MaskRecorder recorded;
+        drawAndSample(sampled, picture, recorded, sampledDrawing);
+        writeImage(picture, *image);
+        image->flush();
+        recorded.replay(*writer, style);
+    } else if (options.backgroundFile) {
+        drawAndSample(sampled, picture, *writer, sampledDrawing);
+    } else {
+        convertOnBlank(sampled, *writer, sampledDrawing);
+    }
+    writer->finish();
+    out.commit();
+    if (image)
+        image->commit();
+}
+
+// A standard stream the caller closed is held by /dev/null opened the wrong
+// way round: no file the program opens can take its number and receive the
+// art, and using the stream still fails as it would have.
+void holdClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
 }
 
 int run(const std::vector<std::string>& arguments)
@@ -118,14 +207,10 @@ int run(const std::vector<std::string>& arguments)
         std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
         return 2;
     }
-    if (options.help) {
-        std::cout << cli::kUsage << "\n\n" << cli::helpText();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "charart-cli " << kVersion << "\n";
-        return 0;
-    }
+    if (options.help)
+        return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText());
+    if (options.version)
+        return writeInformation("charart-cli " + std::string(kVersion) + "\n");
 
     std::unique_ptr<TextEncoding> encoding;
     try {
@@ -147,13 +232,14 @@ int run(const std::vector<std::string>& arguments)
         return 2;
     }
     if (options.listFonts) {
+        std::string list;
         try {
-            listFonts(*encoding);
+            list = fontList(*encoding);
         } catch (const std::runtime_error& error) {
             complain(error.what());
             return 1;
         }
-        return 0;
+        return writeInformation(list);
     }
 
     ConversionInputs inputs = options.inputs;
@@ -169,7 +255,10 @@ int run(const std::vector<std::string>& arguments)
     drawing.ppi = options.ppi;
     drawing.grid.splitLines = true;
     drawing.grid.horizontal = options.horizontal;
-    drawing.grid.width = options.width ? *options.width : cli::terminalColumns().value_or(0);
+    // A file is not shown in the terminal, so only standard output takes
+    // the terminal's width by default.
+    const bool toTerminal = options.outputFile == "-";
+    drawing.grid.width = options.width ? *options.width : toTerminal ? cli::terminalColumns().value_or(0) : 0;
     try {
         inputs.text = encoding->toUtf8(inputs.text);
         if (options.foregroundGiven)
@@ -183,29 +272,8 @@ int run(const std::vector<std::string>& arguments)
         return 2;
     }
 
-    StdoutSink sink(*encoding, options.crlf);
     try {
-        // A picture the image format cannot hold is refused before the
-        // first row, and before a huge surface is drawn for nothing.
-        if (options.backgroundFile) {
-            Bitmap picture = readBmpFile(*options.backgroundFile);
-            if (options.imageFile)
-                checkImageSize(*options.imageFile, picture.width(), picture.height());
-            drawAndSample(inputs, picture, sink, drawing);
-            if (options.imageFile)
-                writeImage(picture, *options.imageFile);
-        } else if (options.imageFile) {
-            const SurfaceSize size = blankSurfaceSize(inputs, drawing);
-            checkImageSize(*options.imageFile, size.width, size.height);
-            Bitmap surface = blankSurfaceFor(inputs, drawing);
-            drawAndSample(inputs, surface, sink, drawing);
-            writeImage(surface, *options.imageFile);
-        } else {
-            convertOnBlank(inputs, sink, drawing);
-        }
-        sink.flush();
-        if (std::fflush(stdout) != 0)
-            throw std::runtime_error("cannot write to standard output");
+        writeArt(options, inputs, drawing, *encoding);
     } catch (const ConversionError& error) {
         complain(withFinalPeriod(error.what()), encoding.get());
         return 1;
@@ -223,6 +291,7 @@ int run(const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
+    holdClosedStandardStreams();
     std::setlocale(LC_ALL, "");
     try {
         std::ios::sync_with_stdio(false);

@@ -45,16 +45,36 @@ std::vector<OptionSpec> makeOptions()
          "rightmost, as vertical Chinese is written."},
         {OptionId::Width, 'w', "width", "COLUMNS", "most display columns a row may take (0: no limit)",
          "The most display columns a row of art may take, each pixel counting as the wider of the two fill "
-         "strings in the current locale (■ takes 1 column, the ideographic space 2). With -H a line that "
+         "strings in the current locale (■ takes 1 column, the ideographic space 2), or as 2 for --format "
+         "ansi. With -H a line that "
          "does not fit wraps onto the next band; without it, columns that do not fit start a new block of "
          "columns below. A band or block always holds at least one cell. 0 means no limit. Default: when "
-         "standard output is a terminal, its width (as the terminal reports it, else $COLUMNS); "
-         "otherwise no limit."},
-        {OptionId::Foreground, '\0', "fg", "STRING", "string for ink pixels (default \"■\")",
-         "The string written for each ink pixel. Default ■ (U+25A0). It may be empty."},
-        {OptionId::Background, '\0', "bg", "STRING", "string for blank pixels (default one ideographic space)",
-         "The string written for each blank (pure white) pixel. Default one ideographic space (U+3000). "
-         "It may be empty."},
+         "the art goes to standard output and that is a terminal, its width (as the terminal reports it, "
+         "else $COLUMNS); otherwise no limit."},
+        {OptionId::Foreground, '\0', "fg", "STRING", "string for ink pixels (default \"■\"; text and html)",
+         "The string written for each ink pixel by the text and html formats. Default ■ (U+25A0). It may "
+         "be empty."},
+        {OptionId::Background, '\0', "bg", "STRING",
+         "string for blank pixels (default one ideographic space; text and html)",
+         "The string written for each blank (pure white) pixel by the text and html formats. Default one "
+         "ideographic space (U+3000). It may be empty."},
+        {OptionId::Format, '\0', "format", "FORMAT", "text (default), ansi, html or svg",
+         "What to write. text: the rows as they are, in the --encoding character set; chat windows with "
+         "CJK fonts show the default strings square, but most Linux terminals give ■ one column and U+3000 "
+         "two, so on a terminal the program warns and suggests the next format. ansi: two spaces a pixel "
+         "with ink in reverse video, which lines up in any terminal with any font. html: a UTF-8 web page "
+         "whose one pre element holds the rows, styled to line up in a browser. svg: a picture with one black "
+         "rectangle for each run of ink pixels, one unit a pixel. ansi and svg do not use --fg and --bg.",
+         {{"text", "rows of the fill strings"},
+          {"ansi", "reverse-video spaces for terminals"},
+          {"html", "a web page"},
+          {"svg", "a vector picture"}}},
+        {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
+         "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
+         "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
+         "it as it was. An existing FILE that is not a regular file (a device, a FIFO) is written in place. "
+         "Naming the --image file or the --background bitmap is a usage error.",
+         {}, true},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this BMP instead of a blank surface",
          "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
@@ -66,7 +86,8 @@ std::vector<OptionSpec> makeOptions()
          "4 GiB, fails before any output",
          "Also save the drawing, the whole grid as drawn: PNG when FILE ends in .png, else a 24-bit BMP. A drawing with no pixels "
          "(an empty text, a zero-byte -b file) is refused, as is one too large for BMP (over 4 GiB: use "
-         "PNG); either fails before anything is printed.",
+         "PNG); either fails before anything is printed. Like --output, the file is replaced only when the whole "
+         "run succeeded, and the drawing is saved before the first row is written.",
          {}, true},
         {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
          "End rows with CR LF, as the window's result text does."},

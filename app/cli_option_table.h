@@ -18,6 +18,8 @@ enum class OptionId {
     Width,
     Foreground,
     Background,
+    Format,
+    Output,
     BackgroundFile,
     Image,
     Crlf,

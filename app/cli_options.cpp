@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "output_file.h"
+
 namespace charart::cli {
 
 const char* const kUsage = "Usage: charart-cli [-H] [-w COLUMNS] [OPTIONS] [TEXT...]";
@@ -64,6 +66,13 @@ long long parseWidth(const std::string& value)
     return width;
 }
 
+ArtFormat parseFormat(const std::string& value)
+{
+    if (const auto format = artFormatNamed(value))
+        return *format;
+    throw UsageError{"invalid --format '" + value + "': use text, ansi, html or svg"};
+}
+
 int parsePpi(const std::string& value)
 {
     int ppi = 0;
@@ -71,6 +80,20 @@ int parsePpi(const std::string& value)
     if (error != std::errc() || end != value.data() + value.size() || ppi < 1 || ppi > 4800)
         throw UsageError{"invalid --ppi '" + value + "': use a whole number from 1 to 4800"};
     return ppi;
+}
+
+// Writing one file twice, or over the bitmap being read, would lose one of them.
+void checkDistinctFiles(const Options& options)
+{
+    const bool toFile = options.outputFile != "-";
+    if (toFile && options.imageFile && namesSameFile(options.outputFile, *options.imageFile))
+        throw UsageError{"--output and --image name the same file '" + options.outputFile + "'"};
+    if (!options.backgroundFile)
+        return;
+    if (toFile && namesSameFile(options.outputFile, *options.backgroundFile))
+        throw UsageError{"--output names the bitmap being read, '" + *options.backgroundFile + "'"};
+    if (options.imageFile && namesSameFile(*options.imageFile, *options.backgroundFile))
+        throw UsageError{"--image names the bitmap being read, '" + *options.backgroundFile + "'"};
 }
 
 }  // namespace
@@ -170,6 +193,14 @@ Options parseOptions(const std::vector<std::string>& arguments)
         case OptionId::Width:
             options.width = parseWidth(value);
             break;
+        case OptionId::Output:
+            if (value.empty())
+                throw UsageError{"empty --output"};
+            options.outputFile = value;
+            break;
+        case OptionId::Format:
+            options.format = parseFormat(value);
+            break;
         case OptionId::Ppi:
             options.ppi = parsePpi(value);
             break;
@@ -190,6 +221,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
             break;
         }
     }
+    checkDistinctFiles(options);
     if (!words.empty()) {
         options.textGiven = true;
         options.inputs.text.clear();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "art_formats.h"
 #include "cli_option_table.h"
 #include "font_file.h"
 #include "settings.h"
@@ -19,6 +20,8 @@ struct Options {
     bool backgroundGiven = false;
     std::optional<std::string> backgroundFile;
     std::optional<std::string> imageFile;
+    std::string outputFile = "-";  // "-": standard output
+    ArtFormat format = ArtFormat::Text;
     bool crlf = false;
     bool horizontal = false;
     std::optional<long long> width;  // display columns; unset: the terminal's

@@ -153,6 +153,12 @@ SurfaceSize blankSurfaceSize(const ConversionInputs& inputs, const DrawingOption
     return {blankWidthOf(grid), grid.rows() * grid.pitch()};
 }
 
+ArtSize artSize(const ConversionInputs& inputs, const DrawingOptions& options)
+{
+    const GridLayout grid = layoutOf(inputs, options);
+    return {grid.rows() * grid.pitch(), widthOf(grid)};
+}
+
 Bitmap blankSurfaceFor(const ConversionInputs& inputs, const DrawingOptions& options)
 {
     const SurfaceSize size = blankSurfaceSize(inputs, options);

@@ -59,6 +59,14 @@ struct SurfaceSize {
 };
 SurfaceSize blankSurfaceSize(const ConversionInputs& inputs, const DrawingOptions& options = {});
 
+// How many rows the conversion gives, and how many pieces each row holds:
+// the grid's size in pixels. Known before anything is drawn.
+struct ArtSize {
+    long long rows = 0;
+    long long pieces = 0;
+};
+ArtSize artSize(const ConversionInputs& inputs, const DrawingOptions& options = {});
+
 // A pure-white surface of blankSurfaceSize().
 Bitmap blankSurfaceFor(const ConversionInputs& inputs, const DrawingOptions& options = {});
 

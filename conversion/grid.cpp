@@ -13,18 +13,6 @@ bool isLineBreak(char c)
     return c == '\n' || c == '\r';
 }
 
-long long displayColumns(std::string_view text)
-{
-    long long columns = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        // A character the locale cannot show still takes a column on most
-        // terminals, as a replacement mark or a caret form.
-        const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
-        columns += width < 0 ? 1 : width;
-    }
-    return columns;
-}
-
 }  // namespace
 
 LineCursor::LineCursor(std::string_view text, bool split) : rest_(text), split_(split)
@@ -49,6 +37,18 @@ bool LineCursor::next(std::string_view& line)
     const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
     rest_.remove_prefix(end + (crlf ? 2 : 1));
     return true;
+}
+
+long long displayColumns(std::string_view text)
+{
+    long long columns = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        // A character the locale cannot show still takes a column on most
+        // terminals, as a replacement mark or a caret form.
+        const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
+        columns += width < 0 ? 1 : width;
+    }
+    return columns;
 }
 
 int pieceColumns(std::string_view foreground, std::string_view background)

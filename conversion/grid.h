@@ -37,8 +37,12 @@ private:
     bool done_;
 };
 
+// Display columns a text takes in the current locale: the sum of its
+// characters' wcwidth(), a character the locale cannot show counting one.
+long long displayColumns(std::string_view text);
+
 // Display columns a piece of art takes in the current locale: the wider of
-// the two fill strings, each the sum of its characters' wcwidth().
+// the two fill strings.
 int pieceColumns(std::string_view foreground, std::string_view background);
 
 // The shape of a text's grid, found in one pass over its lines. Every line

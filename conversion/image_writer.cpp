@@ -6,26 +6,19 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <exception>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bmp_reader.h"
 #include "conversion_error.h"
+#include "output_file.h"
 
 namespace charart {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-[[noreturn]] void failToWrite(const std::string& path, int error)
-{
-    throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
-}
 
 bool endsWithPng(const std::string& path)
 {
@@ -57,7 +50,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
     put16(out, value >> 16);
 }
 
-void writeBmp(const Bitmap& picture, std::FILE* file, const std::string& path)
+void writeBmp(const Bitmap& picture, OutputFile& file)
 {
     // checkImageSize() has made sure these fit the header's 32-bit fields.
     const auto stride = std::uint32_t(bmpStride(std::uint64_t(picture.width())));
@@ -79,8 +72,7 @@ void writeBmp(const Bitmap& picture, std::FILE* file, const std::string& path)
     put32(header, 3780);
     put32(header, 0);
     put32(header, 0);
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
-        failToWrite(path, errno);
+    file.write(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
     std::vector<std::uint8_t> line(stride, 0);
     for (int y = picture.height() - 1; y >= 0; --y) {
         const Colour* row = picture.row(y);
@@ -89,25 +81,27 @@ void writeBmp(const Bitmap& picture, std::FILE* file, const std::string& path)
             line[std::size_t(x) * 3 + 1] = greenOf(row[x]);
             line[std::size_t(x) * 3 + 2] = redOf(row[x]);
         }
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
-            failToWrite(path, errno);
+        file.write(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
     }
 }
 
 // Where libpng's output goes, and what went wrong: libpng reports through
-// callbacks, and by default prints to standard error and leaves errno to
-// whatever last set it.
+// callbacks, and by default prints to standard error. Its longjmp must not
+// cross a C++ exception, so a failed write is caught here, kept, and
+// rethrown once libpng is done.
 struct PngTarget {
-    std::FILE* file = nullptr;
-    int writeError = 0;
+    OutputFile* file = nullptr;
+    std::exception_ptr writeError;
     std::string message;
 };
 
 void pngWrite(png_structp png, png_bytep data, png_size_t length)
 {
     auto* target = static_cast<PngTarget*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, target->file) != length) {
-        target->writeError = errno ? errno : EIO;
+    try {
+        target->file->write(std::string_view(reinterpret_cast<const char*>(data), length));
+    } catch (...) {
+        target->writeError = std::current_exception();
         png_error(png, "write failed");
     }
 }
@@ -122,22 +116,22 @@ void pngError(png_structp png, png_const_charp message)
 
 void pngWarning(png_structp, png_const_charp) {}
 
-void writePng(const Bitmap& picture, std::FILE* file, const std::string& path)
+void writePng(const Bitmap& picture, OutputFile& file)
 {
     PngTarget target;
-    target.file = file;
+    target.file = &file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        failToWrite(path, ENOMEM);
+        throw std::bad_alloc();
     }
     std::vector<png_byte> line(std::size_t(picture.width()) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         if (target.writeError)
-            failToWrite(path, target.writeError);
-        throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + target.message);
+            std::rethrow_exception(target.writeError);
+        throw ConversionError("Cannot create file \"" + absolutePath(file.path()) + "\". " + target.message);
     }
     // libpng refuses more than a million rows or columns unless told
     // otherwise; the format itself allows 2^31 - 1 of each.
@@ -179,18 +173,21 @@ void checkImageSize(const std::string& path, long long width, long long height)
     }
 }
 
+void writeImage(const Bitmap& picture, OutputFile& file)
+{
+    checkImageSize(file.path(), picture.width(), picture.height());
+    if (endsWithPng(file.path()))
+        writePng(picture, file);
+    else
+        writeBmp(picture, file);
+}
+
 void writeImage(const Bitmap& picture, const std::string& path)
 {
     checkImageSize(path, picture.width(), picture.height());
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        failToWrite(path, errno);
-    if (endsWithPng(path))
-        writePng(picture, file.get(), path);
-    else
-        writeBmp(picture, file.get(), path);
-    if (std::fflush(file.get()) != 0)
-        failToWrite(path, errno);
+    OutputFile file(path);
+    writeImage(picture, file);
+    file.commit();
 }
 
 }  // namespace charart

@@ -33,4 +33,27 @@ private:
     void* fromUtf8_ = nullptr;
 };
 
+// UTF-8 converted to a character set as one stream, piece by piece: the
+// converter's state carries over, so a stateful encoding (UTF-16 with its
+// byte order mark, ISO-2022 shifts) gives the bytes of the whole text and not
+// of each piece on its own.
+class EncodedStream {
+public:
+    explicit EncodedStream(const std::string& name);
+    ~EncodedStream();
+    EncodedStream(const EncodedStream&) = delete;
+    EncodedStream& operator=(const EncodedStream&) = delete;
+
+    // The bytes for `utf8`, valid until the next call. Throws
+    // std::runtime_error when the text cannot be encoded.
+    std::string_view add(std::string_view utf8);
+    // The bytes that return the stream to its initial state.
+    std::string_view finish();
+
+private:
+    std::string name_;
+    void* cd_;
+    std::string out_;
+};
+
 }  // namespace charart

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace charart {
+
+// A file the program writes that is never left half-written. Bytes go to a
+// temporary file in the target's folder, and commit() renames it over the
+// target once everything is written and flushed; until then the target
+// keeps whatever it held. Destroying an uncommitted file, or a terminating
+// signal, removes the temporary file.
+//
+// An existing target that is not a regular file (a device, a FIFO) is
+// written in place: renaming over /dev/null would replace the device. "-"
+// stands for standard output, also written in place.
+class OutputFile {
+public:
+    // Throws ConversionError when no file can be made for `path`, before
+    // anything is written.
+    explicit OutputFile(std::string path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Throws ConversionError (or std::runtime_error for standard output)
+    // naming the system's reason when the bytes cannot be written.
+    void write(std::string_view bytes);
+    void commit();
+
+    const std::string& path() const { return path_; }
+    bool isStandardOutput() const { return path_ == "-"; }
+
+private:
+    void flushBuffer();
+    [[noreturn]] void failToWrite(int error) const;
+
+    std::string path_;
+    std::string target_;     // what commit() replaces: path_ with links resolved
+    std::string tempName_;   // the temporary file's name while it has one
+    int fd_ = -1;
+    bool inPlace_ = false;
+    bool committed_ = false;
+    std::string buffer_;
+};
+
+// Whether two paths name one file: the same device and inode where both
+// exist, else the same absolute path once links are resolved. Character
+// devices never count, so `/dev/null` may take any number of outputs.
+bool namesSameFile(const std::string& a, const std::string& b);
+
+}  // namespace charart
