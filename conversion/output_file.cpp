@@ -218,9 +218,19 @@ void OutputFile::flushBuffer()
     buffer_.clear();
 }
 
-void OutputFile::commit()
+void OutputFile::flush()
 {
     flushBuffer();
+    // EINVAL: a FIFO or device, which has nothing to put on a disk.
+    if (!isStandardOutput() && fsync(fd_) != 0 && errno != EINVAL)
+        failToWrite(errno);
+}
+
+void OutputFile::commit()
+{
+    // The data must be on the disk before the name points at it, or a crash
+    // right after the rename could leave an empty file in place of the old.
+    flush();
     if (isStandardOutput()) {
         committed_ = true;
         return;
@@ -231,10 +241,6 @@ void OutputFile::commit()
             failToWrite(errno);
         return;
     }
-    // The data must be on the disk before the name points at it, or a crash
-    // right after the rename could leave an empty file in place of the old.
-    if (fsync(fd_) != 0 && errno != EINVAL)
-        failToWrite(errno);
     const SignalsHeld held;
     if (tempName_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);

@@ -26,6 +26,9 @@ public:
     // Throws ConversionError (or std::runtime_error for standard output)
     // naming the system's reason when the bytes cannot be written.
     void write(std::string_view bytes);
+    // Puts what was written so far on the disk, so that a disk too full
+    // for it shows now and not at commit().
+    void flush();
     void commit();
 
     const std::string& path() const { return path_; }

@@ -71,6 +71,11 @@ std::thread feedPipe(int fd, const std::string& input)
         const rlimit limit{rlim_t(surroundings.addressSpace), rlim_t(surroundings.addressSpace)};
         setrlimit(RLIMIT_AS, &limit);
     }
+    if (surroundings.fileSizeLimit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(surroundings.fileSizeLimit), rlim_t(surroundings.fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(CHARART_CLI, argv.data());
     _exit(127);
 }
@@ -96,20 +101,43 @@ CliResult resultOf(int status, const rusage& usage, const fs::path& folder)
 
 }  // namespace
 
-CliResult runCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
-                 StandardInput kind, const Surroundings& surroundings)
+namespace {
+
+// Starts the program; `pipeWrite` gets the pipe's write end when standard
+// input is a pipe.
+pid_t spawn(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
+            StandardInput kind, const Surroundings& surroundings, int* pipeWrite)
 {
     spit(folder / "stdin", input);
+    spit(folder / "stdout", "");
     if (kind == StandardInput::Directory)
         fs::create_directories(folder / "stdin.d");
     int pipeEnds[2] = {-1, -1};
     if (kind == StandardInput::Pipe && pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return {};
+        return -1;
     std::vector<char*> argv = argvOf(arguments);
 
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = -1;
+        switch (surroundings.stdoutTo) {
+        case CliStdout::File:
+            out = open((folder / "stdout").c_str(), O_WRONLY | O_TRUNC);
+            break;
+        case CliStdout::DevFull:
+            out = open("/dev/full", O_WRONLY);
+            break;
+        case CliStdout::Closed:
+            break;
+        case CliStdout::BrokenPipe: {
+            int ends[2];
+            if (pipe(ends) == 0) {
+                close(ends[0]);
+                out = ends[1];
+            }
+            break;
+        }
+        }
         const int err = open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = -1;
         switch (kind) {
@@ -125,26 +153,59 @@ CliResult runCli(const fs::path& folder, const std::vector<std::string>& argumen
         case StandardInput::Closed:
             break;
         }
-        if (out < 0 || err < 0 || (in < 0 && kind != StandardInput::Closed))
+        if ((out < 0 && surroundings.stdoutTo != CliStdout::Closed) || err < 0 ||
+            (in < 0 && kind != StandardInput::Closed))
             _exit(127);
         if (in >= 0)
             dup2(in, 0);
         else
             close(0);
-        dup2(out, 1);
+        if (out >= 0)
+            dup2(out, 1);
+        else
+            close(1);
         dup2(err, 2);
         execCli(folder, argv, surroundings);
     }
-    std::thread feeder;
-    if (kind == StandardInput::Pipe) {
+    if (kind == StandardInput::Pipe)
         close(pipeEnds[0]);
-        feeder = feedPipe(pipeEnds[1], input);
-    }
+    *pipeWrite = pipeEnds[1];
+    return child;
+}
+
+}  // namespace
+
+CliResult runCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
+                 StandardInput kind, const Surroundings& surroundings)
+{
+    int pipeWrite = -1;
+    const pid_t child = spawn(folder, arguments, input, kind, surroundings, &pipeWrite);
+    if (child < 0)
+        return {};
+    std::thread feeder;
+    if (pipeWrite >= 0)
+        feeder = feedPipe(pipeWrite, input);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (feeder.joinable())
         feeder.join();
+    return resultOf(status, usage, folder);
+}
+
+pid_t startCli(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input,
+               StandardInput kind, const Surroundings& surroundings)
+{
+    EXPECT_NE(kind, StandardInput::Pipe) << "runCli() feeds pipes";
+    int pipeWrite = -1;
+    return spawn(folder, arguments, input, kind, surroundings, &pipeWrite);
+}
+
+CliResult finishCli(const fs::path& folder, pid_t child)
+{
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     return resultOf(status, usage, folder);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,11 +20,23 @@ struct CliResult {
 // into, or, without the input, a directory or a closed descriptor.
 enum class StandardInput { File, Pipe, Directory, Closed };
 
-// What else the program runs with: environment variables ("NAME=value")
-// and a limit on its address space in bytes (0: none).
+// Where the program's standard output goes.
+enum class CliStdout {
+    File,        // a file in the folder, returned as CliResult::out
+    Closed,      // no descriptor 1 at all
+    DevFull,     // /dev/full: every write fails with ENOSPC
+    BrokenPipe,  // a pipe whose reading end is already closed
+};
+
+// What else the program runs with: environment variables ("NAME=value"),
+// a limit on its address space in bytes (0: none), its standard output,
+// and a limit on the size of the files it writes (-1: none; SIGXFSZ is
+// ignored, so writing past it fails as on a full disk).
 struct Surroundings {
     std::vector<std::string> environment;
     long long addressSpace = 0;
+    CliStdout stdoutTo = CliStdout::File;
+    long long fileSizeLimit = -1;
 };
 
 // Runs charart-cli in `folder` under the C.UTF-8 locale, with `input` on
@@ -30,6 +44,13 @@ struct Surroundings {
 CliResult runCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                  const std::string& input = "", StandardInput kind = StandardInput::File,
                  const Surroundings& surroundings = {});
+
+// The same in two steps, for a test that acts on the running program
+// (standard input a file, a directory or closed, not a pipe).
+pid_t startCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+               const std::string& input = "", StandardInput kind = StandardInput::File,
+               const Surroundings& surroundings = {});
+CliResult finishCli(const std::filesystem::path& folder, pid_t child);
 
 // The same with standard output a pseudo-terminal `columns` wide (0: one
 // that reports no width), empty standard input, and $COLUMNS unset unless

@@ -88,15 +88,80 @@ TEST_F(Cli, OptionsShapeTheOutput)
 
 TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
 {
+    charart::writeImage(charart::Bitmap(64, 64), (dir_ / "back.bmp").string());
+    fs::create_hard_link(dir_ / "back.bmp", dir_ / "same.bmp");
+    const std::string back = slurp(dir_ / "back.bmp");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-s", "13", "x"}, {"--size"}, {"--bogus"}, {"-f", "", "x"},
           {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"},
-          {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"}}) {
+          {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"},
+          {"--format", "pdf", "x"}, {"-o", "", "x"},
+          // One file for two outputs, or an output over the bitmap being read.
+          {"-o", "new.txt", "--image", "./new.txt", "x"}, {"-o", "back.bmp", "-b", "back.bmp", "x"},
+          {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"}}) {
         const CliResult r = run(arguments);
-        EXPECT_EQ(r.status, 2) << arguments[0];
+        EXPECT_EQ(r.status, 2) << arguments[0] << " " << arguments[1];
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: charart-cli"), std::string::npos) << r.err;
     }
+    EXPECT_EQ(slurp(dir_ / "back.bmp"), back);
+    EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
+    // Devices take any number of outputs.
+    EXPECT_EQ(run({"-o", "/dev/null", "--image", "/dev/null", "x"}).status, 0);
+}
+
+TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
+{
+    spit(dir_ / "old.txt", "the user's file");
+    fs::permissions(dir_ / "old.txt", fs::perms(0640));
+    fs::create_symlink("old.txt", dir_ / "link.txt");
+    for (const char* format : {"text", "ansi", "html", "svg"}) {
+        const std::vector<std::string> arguments{"--format", format, "--crlf", "墨韵"};
+        const CliResult printed = run(arguments);
+        ASSERT_EQ(printed.status, 0) << format << ": " << printed.err;
+        for (const char* file : {"new.txt", "link.txt"}) {
+            std::vector<std::string> toFile = arguments;
+            toFile.insert(toFile.end(), {"-o", file});
+            const CliResult r = run(toFile);
+            EXPECT_EQ(r.status, 0) << format << ": " << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(slurp(dir_ / file), printed.out) << format << " " << file;
+        }
+        std::vector<std::string> dash = arguments;
+        dash.insert(dash.end(), {"-o", "-"});
+        EXPECT_EQ(run(dash).out, printed.out) << format;
+    }
+    // The link still leads to the user's file, which kept its permissions.
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0640));
+    // A device is written in place, never replaced.
+    EXPECT_EQ(run({"-o", "/dev/null", "--image", "/dev/null", "墨"}).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(Cli, TerminalWarnsWhenTheFillStringsDifferInWidth)
+{
+    const std::string warning =
+        "charart-cli: warning: \"■\" is 1 column wide here and \"\u3000\" 2, so the rows will not line up in this "
+        "terminal; try --format ansi, or --fg '##' --bg '  '\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"墨"}, warning},
+        {{"--fg", "##", "--bg", "  ", "墨"}, ""},
+        {{"--fg", "■", "--bg", "\u3000", "--format", "ansi", "墨"}, ""},
+        {{"-o", "art.txt", "墨"}, ""},
+        {{"-o", "-", "墨"}, warning},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = runCliInTerminal(dir_, c.arguments, 80);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err) << c.arguments[0];
+    }
+    // A pipe or a file keeps the chat-ready bytes without a word.
+    EXPECT_EQ(run({"墨"}).err, "");
 }
 
 namespace {
@@ -305,7 +370,8 @@ TEST_F(Cli, InformationalOptions)
 
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--background"), std::string::npos);
+    for (const char* option : {"--background", "--format", "--output"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);
 }
 

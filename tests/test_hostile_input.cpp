@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
+#include "text_encoding.h"
 
 using namespace charart::testing;
 
@@ -123,6 +126,9 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
     const std::string here = folder.path().string();
     ASSERT_EQ(mkfifo((folder.path() / "fifo.bmp").c_str(), 0600), 0);
     spit(folder.path() / "empty.bmp", "");
+    std::string hundred;
+    for (int i = 0; i < 25; ++i)
+        hundred += "墨韵书坊";
     std::string hugeText;  // at size D, just past what a BMP file can hold
     for (int i = 0; i < 559241; ++i)
         hugeText += "墨";
@@ -140,6 +146,7 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
         int status;
         std::string firstLine;  // of standard error
         std::vector<std::string> environment = {};
+        CliStdout stdoutTo = CliStdout::File;
     };
     const Case cases[] = {
         // Nothing writes to the FIFO, so waiting would be for ever.
@@ -180,10 +187,26 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: Cannot use font file \"fifo.ttf\": it is not a regular file"},
         {"a face past the end of a collection", {"-f", std::string(kUKai) + ":9", "墨"}, "", StandardInput::File, 2,
          "charart-cli: Cannot use font file \"" + std::string(kUKai) + "\": its faces are 0 to 3, not 9"},
+        // Every output is checked before the first row: the image path, the
+        // output file, and whether the output can hold the fill strings.
+        {"image path in no folder", {"--image", "/nonexistent/x.bmp", hundred}, "", StandardInput::File, 1,
+         "charart-cli: Cannot create file \"/nonexistent/x.bmp\". No such file or directory."},
+        {"fill string the output cannot hold", {"--encoding", "latin1", "--bg", " ", hundred}, "",
+         StandardInput::File, 1,
+         "charart-cli: The ink string \"■\" cannot be written in latin1; choose another string or --encoding."},
+        // Information that cannot be written is an error too.
+        {"--help to a full disk", {"--help"}, "", StandardInput::File, 1,
+         "charart-cli: cannot write to standard output: No space left on device", {}, CliStdout::DevFull},
+        {"--version to a closed output", {"--version"}, "", StandardInput::File, 1,
+         "charart-cli: cannot write to standard output: Bad file descriptor", {}, CliStdout::Closed},
+        {"--list-fonts to a full disk", {"--list-fonts"}, "", StandardInput::File, 1,
+         "charart-cli: cannot write to standard output: No space left on device", {}, CliStdout::DevFull},
+        {"--list-fonts to a closed output", {"--list-fonts"}, "", StandardInput::File, 1,
+         "charart-cli: cannot write to standard output: Bad file descriptor", {}, CliStdout::Closed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = runCli(folder.path(), c.arguments, c.input, c.kind, {c.environment});
+        const CliResult r = runCli(folder.path(), c.arguments, c.input, c.kind, {c.environment, 0, c.stdoutTo});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
         EXPECT_EQ(r.out, "");
@@ -315,5 +338,122 @@ TEST(HostileInput, StandardInputIsDecodedBeforeItsLinesAreSplit)
         EXPECT_EQ(run(c.encoding, {}, c.shang + c.cr + c.xia + c.cr), twoLines) << c.encoding;
         EXPECT_EQ(run(c.encoding, {"-H"}, c.shang + c.lf + c.xia), run(c.encoding, {}, c.shang + c.xia)) << c.encoding;
         EXPECT_NE(twoLines, run(c.encoding, {}, c.shang + c.xia)) << c.encoding;
+    }
+}
+
+namespace {
+
+std::set<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A run that fails writes nothing to standard output, and leaves every file
+// it was to write as it was, with no temporary file beside it.
+TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
+{
+    TestFolder folder;
+    const auto& dir = folder.path();
+    std::string hundred;
+    for (int i = 0; i < 25; ++i)
+        hundred += "墨韵书坊";
+    spit(dir / "bad.bmp", "BM123");
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        Surroundings surroundings;
+        int status;
+        std::string err;  // a part of it
+    };
+    const std::string here = dir.string();
+    const Case cases[] = {
+        {"bad bitmap", {"-b", "bad.bmp", "-o", "old.txt", "--image", "old.png", "墨"}, {}, 1, "Stream read error."},
+        {"full disk, -o", {"--fg", "#", "--bg", ".", "-o", "old.txt", hundred}, {{}, 0, CliStdout::File, 1000}, 1,
+         "Cannot write file \"" + here + "/old.txt\". File too large."},
+        {"full disk, --image", {"--image", "old.png", hundred}, {{}, 0, CliStdout::File, 1000}, 1,
+         "Cannot write file \"" + here + "/old.png\". File too large."},
+        {"full device, -o", {"-o", "/dev/full", "--image", "old.png", "墨"}, {}, 1,
+         "Cannot write file \"/dev/full\". No space left on device."},
+        {"full device, standard output", {"--image", "old.png", "墨"}, {{}, 0, CliStdout::DevFull}, 1,
+         "cannot write to standard output: No space left on device"},
+        {"broken pipe", {"--image", "old.png", hundred}, {{}, 0, CliStdout::BrokenPipe}, 128 + SIGPIPE, ""},
+        {"folder, -o", {"-o", "folder", "--image", "old.png", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/folder\". Is a directory."},
+        {"folder, --image", {"-o", "old.txt", "--image", "folder", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/folder\". Is a directory."},
+        {"unwritable path, -o", {"-o", "old.txt/x", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/old.txt/x\". Not a directory."},
+        {"unwritable path, --image", {"--image", "/nonexistent/x.bmp", hundred}, {}, 1,
+         "Cannot create file \"/nonexistent/x.bmp\". No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        spit(dir / "old.txt", "the user's text");
+        spit(dir / "old.png", "the user's picture");
+        for (const char* stream : {"stdin", "stdout", "stderr"})
+            spit(dir / stream, "");
+        const auto before = namesIn(dir);
+        const CliResult r = runCli(dir, c.arguments, "", StandardInput::File, c.surroundings);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(slurp(dir / "old.txt"), "the user's text") << c.what;
+        EXPECT_EQ(slurp(dir / "old.png"), "the user's picture") << c.what;
+        EXPECT_EQ(namesIn(dir), before) << c.what;
+    }
+}
+
+TEST(HostileInput, SignalWhileWritingLeavesTheFileAsItWas)
+{
+    TestFolder folder;
+    const auto& dir = folder.path();
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += "墨韵书坊";
+    for (int signal : {SIGTERM, SIGINT}) {
+        spit(dir / "old.txt", "the user's text");
+        for (const char* stream : {"stdin", "stdout", "stderr"})
+            spit(dir / stream, "");
+        const auto before = namesIn(dir);
+        const pid_t child = startCli(dir, {"--fg", "#", "--bg", ".", "-o", "old.txt"}, text);
+        // Wait until the program has written part of its output to a file
+        // in the folder that is not one of ours.
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        bool writing = false;
+        while (!writing && kill(child, 0) == 0) {
+            std::error_code gone;
+            for (const auto& fd : std::filesystem::directory_iterator(fds, gone)) {
+                const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
+                struct stat info {};
+                if (target.rfind(dir.string() + "/", 0) == 0 && target.find("/std") == std::string::npos &&
+                    stat(fd.path().c_str(), &info) == 0 && info.st_size > 0)
+                    writing = true;
+            }
+        }
+        ASSERT_TRUE(writing);
+        kill(child, signal);
+        const CliResult r = finishCli(dir, child);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        EXPECT_EQ(slurp(dir / "old.txt"), "the user's text");
+        EXPECT_EQ(namesIn(dir), before);
+    }
+}
+
+// UTF-16 and UTF-32 output is one encoded stream, with one byte order mark
+// and encoded line endings.
+TEST(HostileInput, WideEncodingsGiveOneStream)
+{
+    TestFolder folder;
+    const std::string expected = runCli(folder.path(), {"--crlf", "墨"}).out;
+    for (const char* name : {"UTF-16", "UTF-32", "UTF-16BE"}) {
+        const charart::TextEncoding encoding(name);
+        const CliResult r = runCli(folder.path(), {"--encoding", name, "--crlf"}, encoding.fromUtf8("墨"));
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(encoding.toUtf8(r.out), expected) << name;
     }
 }
