@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""Each output format of charart-cli read the way its reader reads it: the SVG
+drawn into a mask and set against the --image PNG of the same run, the HTML
+parsed and opened in headless Chromium, the ANSI art stripped of its escapes.
+
+    output_formats.py CHARART_CLI [unittest arguments]
+"""
+
+import html
+import html.parser
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+from PIL import Image
+
+CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
+SVG = "{http://www.w3.org/2000/svg}"
+
+# Texts, sizes and an optional bitmap: each draws a different mask.
+CASES = [
+    (["墨韵书坊"], None),
+    (["-s", "C", "Hi, 世界!"], None),
+    (["-s", "D", "-f", "H", "山水"], None),
+    (["-s", "B", "墨韵书坊"], "back.bmp"),
+]
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="charart-formats-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        # A bitmap with grey areas and a hole in the middle: its non-white
+        # pixels are ink too, and the surface ends inside the strip.
+        back = Image.new("RGB", (30, 70), "white")
+        back.paste((128, 128, 128), (0, 0, 30, 9))
+        back.paste((250, 250, 250), (20, 30, 30, 60))
+        back.save(os.path.join(self.dir, "back.bmp"))
+
+    def run_cli(self, arguments):
+        result = subprocess.run([CLI] + arguments, cwd=self.dir, capture_output=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return result.stdout
+
+    def case_arguments(self, arguments, bitmap):
+        return arguments + (["-b", bitmap] if bitmap else [])
+
+    def ink_mask(self, arguments, bitmap):
+        """The text format's rows with '#' for ink: the reference mask."""
+        text = self.run_cli(["--fg", "#", "--bg", "."] + self.case_arguments(arguments, bitmap))
+        return text.decode().splitlines()
+
+
+class SvgTest(Folder):
+    def test_rects_give_the_saved_drawing(self):
+        for arguments, bitmap in CASES:
+            with self.subTest(arguments=arguments, bitmap=bitmap):
+                svg = self.run_cli(["--format", "svg", "--image", "drawing.png"]
+                                   + self.case_arguments(arguments, bitmap))
+                root = ElementTree.fromstring(svg)
+                width, height = (int(v) for v in root.get("viewBox").split()[2:])
+                self.assertEqual(root.get("shape-rendering"), "crispEdges")
+                background = root.find(SVG + "rect")
+                self.assertEqual((background.get("width"), background.get("height"), background.get("fill")),
+                                 (str(width), str(height), "#fff"))
+                mask = [[False] * width for _ in range(height)]
+                group = root.find(SVG + "g")
+                self.assertEqual(group.get("fill"), "#000")
+                for rect in group.iter(SVG + "rect"):
+                    x, y, w, h = (int(rect.get(k)) for k in ("x", "y", "width", "height"))
+                    self.assertEqual(h, 1)
+                    for column in range(x, x + w):
+                        self.assertFalse(mask[y][column], "rects overlap")
+                        mask[y][column] = True
+
+                # Pixels outside the saved surface count as ink.
+                picture = Image.open(os.path.join(self.dir, "drawing.png")).convert("RGB")
+                expected = [[not (x < picture.width and y < picture.height)
+                             or picture.getpixel((x, y)) != (255, 255, 255)
+                             for x in range(width)] for y in range(height)]
+                self.assertEqual(mask, expected)
+                self.assertEqual(["".join("#" if ink else "." for ink in row) for row in mask],
+                                 self.ink_mask(arguments, bitmap))
+
+
+class PreText(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.inside = False
+        self.text = ""
+        self.lang = None
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "html":
+            self.lang = dict(attrs).get("lang")
+        self.inside = self.inside or tag == "pre"
+
+    def handle_endtag(self, tag):
+        self.inside = self.inside and tag != "pre"
+
+    def handle_data(self, data):
+        if self.inside:
+            self.text += data
+
+
+# Measures each row of the page's <pre> and the advance of every piece, and
+# leaves the figures as JSON in an element for --dump-dom to print.
+MEASURE = """
+<script>
+const text = document.querySelector("pre").firstChild;
+const range = document.createRange();
+const width = (start, end) => {
+  range.setStart(text, start);
+  range.setEnd(text, end);
+  return range.getBoundingClientRect().width;
+};
+const rows = [], advances = {};
+let start = 0;
+for (const row of text.data.split("\\n").slice(0, -1)) {
+  rows.push(width(start, start + row.length));
+  for (let i = 0; i < row.length; ++i)
+    (advances[row[i]] ??= []).push(width(start + i, start + i + 1));
+  start += row.length + 1;
+}
+const out = document.createElement("output");
+out.id = "measured";
+out.textContent = JSON.stringify({rows, advances});
+document.body.append(out);
+</script>
+"""
+
+
+class HtmlTest(Folder):
+    def test_pre_holds_the_text_rows(self):
+        for ink, blank in [("<b>&\"", "&amp;'"), ("■", "\u3000")]:
+            with self.subTest(ink=ink, blank=blank):
+                arguments = ["--fg", ink, "--bg", blank, "墨韵"]
+                page = self.run_cli(["--format", "html"] + arguments).decode()
+                parser = PreText()
+                parser.feed(page)
+                self.assertEqual(parser.lang, "zh-CN")
+                self.assertIn('<meta charset="utf-8">', page)
+                self.assertEqual(parser.text, self.run_cli(arguments).decode())
+
+    def test_rows_line_up_in_chromium(self):
+        for arguments in [["墨韵书坊"], ["-s", "D", "--fg", "##", "--bg", "  ", "山"]]:
+            with self.subTest(arguments=arguments):
+                page = self.run_cli(["--format", "html"] + arguments).decode()
+                path = os.path.join(self.dir, "measure.html")
+                with open(path, "w", encoding="utf-8") as out:
+                    out.write(page.replace("</body>", MEASURE + "</body>"))
+                measured = self.measure_in_chromium(path)
+                rows = measured["rows"]
+                self.assertEqual(len(rows), len(self.ink_mask(arguments, None)))
+                self.assertGreater(min(rows), 0)
+                self.assertLessEqual(max(rows) - min(rows), 0.5, rows)
+                # Every piece of the art has one advance, whichever string it is.
+                pieces = [advance for advances in measured["advances"].values() for advance in advances]
+                self.assertLessEqual(max(pieces) - min(pieces), 0.5, measured["advances"].keys())
+
+    def measure_in_chromium(self, path):
+        home = os.path.join(self.dir, "home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+        result = subprocess.run(
+            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--user-data-dir=" + os.path.join(home, "profile"), "--dump-dom", "file://" + path],
+            capture_output=True, env=env, timeout=120)
+        dom = result.stdout.decode()
+        found = re.search(r'<output id="measured">(.*?)</output>', dom, re.S)
+        self.assertIsNotNone(found, result.stderr.decode()[-2000:])
+        return json.loads(html.unescape(found.group(1)))
+
+
+ESCAPE = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+class AnsiTest(Folder):
+    def test_spaces_line_up_and_reverse_runs_are_the_ink(self):
+        for arguments, bitmap in CASES:
+            with self.subTest(arguments=arguments, bitmap=bitmap):
+                art = self.run_cli(["--format", "ansi"] + self.case_arguments(arguments, bitmap)).decode()
+                expected = self.ink_mask(arguments, bitmap)
+                rows = art.split("\n")
+                self.assertEqual(rows.pop(), "")
+                self.assertEqual(len(rows), len(expected))
+                for row, mask in zip(rows, expected):
+                    self.assertEqual(ESCAPE.sub("", row), "  " * len(mask))
+                    self.assertTrue(row.endswith("\x1b[0m"), repr(row))
+                    # Walk the row: each piece is ink when reverse video is on.
+                    seen, reverse = "", False
+                    for part in re.split(r"(\x1b\[[0-9;]*m)", row):
+                        code = ESCAPE.fullmatch(part)
+                        if code:
+                            reverse = code.group(1) == "7"
+                        else:
+                            seen += ("#" if reverse else ".") * (len(part) // 2)
+                    self.assertEqual(seen, mask)
+                    self.assertNotIn("\x1b[27m\x1b[7m", row)  # one run, not two
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
