@@ -119,10 +119,35 @@ private:
     std::string line_;
 };
 
-class HtmlWriter : public ArtWriter {
+// A document around the rows: its head goes out with the first row, or at
+// the end of an art without rows, and its tail after the last row.
+class DocumentWriter : public ArtWriter {
+public:
+    void finish() override
+    {
+        begin();
+        out_.write(tail_);
+    }
+
+protected:
+    DocumentWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding) {}
+    void begin()
+    {
+        out_.write(head_);
+        head_.clear();
+    }
+
+    OutputFile& out_;
+    std::string ending_;
+    std::string head_;
+    std::string tail_;
+    std::string line_;
+};
+
+class HtmlWriter : public DocumentWriter {
 public:
     HtmlWriter(const ArtStyle& style, OutputFile& out)
-        : out_(out), ending_(style.lineEnding), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank))
+        : DocumentWriter(style, out), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank))
     {
         // The font list starts with CJK faces that draw ■ and U+3000 at one
         // full width; a Latin fallback would give ■ half of it.
@@ -135,39 +160,24 @@ public:
                 "letter-spacing: 0; word-spacing: 0; white-space: pre; overflow-wrap: normal; "
                 "font-kerning: none; font-variant-ligatures: none; margin: 1em; }" +
                 n + "</style>" + n + "</head>" + n + "<body>" + n + "<pre class=\"charart\">";
+        tail_ = "</pre>" + n + "</body>" + n + "</html>" + n;
     }
     void row(std::string_view mask) override
     {
-        start();
+        begin();
         expandMask(mask, ink_, blank_, line_);
         line_ += ending_;
         out_.write(line_);
     }
-    void finish() override
-    {
-        start();
-        out_.write("</pre>" + ending_ + "</body>" + ending_ + "</html>" + ending_);
-    }
 
 private:
-    void start()
-    {
-        if (!head_.empty())
-            out_.write(head_);
-        head_.clear();
-    }
-
-    OutputFile& out_;
-    std::string ending_;
     std::string ink_;
     std::string blank_;
-    std::string head_;
-    std::string line_;
 };
 
-class SvgWriter : public ArtWriter {
+class SvgWriter : public DocumentWriter {
 public:
-    SvgWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding)
+    SvgWriter(const ArtStyle& style, OutputFile& out) : DocumentWriter(style, out)
     {
         const std::string w = std::to_string(style.size.pieces);
         const std::string h = std::to_string(style.size.rows);
@@ -176,10 +186,11 @@ public:
                 w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">" + n +
                 "<title>" + escapedForXml(style.title) + "</title>" + n + "<rect width=\"" + w + "\" height=\"" + h +
                 "\" fill=\"#fff\"/>" + n + "<g fill=\"#000\">" + n;
+        tail_ = "</g>" + n + "</svg>" + n;
     }
     void row(std::string_view mask) override
     {
-        start();
+        begin();
         line_.clear();
         const std::string y = std::to_string(y_++);
         forEachRun(mask, [&](std::size_t x, std::size_t length, bool ink) {
@@ -190,24 +201,8 @@ public:
         if (!line_.empty())
             out_.write(line_ + ending_);
     }
-    void finish() override
-    {
-        start();
-        out_.write("</g>" + ending_ + "</svg>" + ending_);
-    }
 
 private:
-    void start()
-    {
-        if (!head_.empty())
-            out_.write(head_);
-        head_.clear();
-    }
-
-    OutputFile& out_;
-    std::string ending_;
-    std::string head_;
-    std::string line_;
     long long y_ = 0;
 };
 
