@@ -173,8 +173,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     }
     if (fd_ < 0)
         failToCreate(path_, errno);
-    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
-    fchmod(fd_, mode);
+    // A replaced file keeps its permissions and, where we may, its owner.
+    fchmod(fd_, exists ? existing.st_mode & 07777 : 0666 & ~currentUmask());
+    if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+        fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        // Not ours to give away: the new file belongs to whoever wrote it.
+    }
 }
 
 OutputFile::~OutputFile()

@@ -457,3 +457,25 @@ TEST(HostileInput, WideEncodingsGiveOneStream)
         EXPECT_EQ(encoding.toUtf8(r.out), expected) << name;
     }
 }
+
+// Runs writing one file at once: the file ends up as one whole output.
+TEST(HostileInput, ConcurrentWritersLeaveOneWholeOutput)
+{
+    TestFolder folder;
+    const auto& dir = folder.path();
+    const std::vector<std::string> texts{"墨韵书坊", "山水", "你好世界", "ab"};
+    std::set<std::string> outputs;
+    std::vector<std::filesystem::path> runs;
+    std::vector<pid_t> children;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        runs.push_back(dir / ("run" + std::to_string(i)));
+        std::filesystem::create_directory(runs.back());
+        outputs.insert(runCli(runs.back(), {texts[i]}).out);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        children.push_back(startCli(runs[i], {"-o", "../art.txt", "--image", "../art.png", texts[i]}));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(finishCli(runs[i], children[i]).status, 0);
+    EXPECT_TRUE(outputs.count(slurp(dir / "art.txt")));
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"art.png", "art.txt", "run0", "run1", "run2", "run3"}));
+}
