@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "output_file.h"
 #include "text_encoding.h"
+#include "xml_text.h"
 
 namespace charart {
 
@@ -33,21 +34,6 @@ void forEachRun(std::string_view mask, Run run)
         run(start, end - start, piece == kInkPiece);
         start = end;
     }
-}
-
-std::string escapedForXml(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 class TextWriter : public ArtWriter {

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "xml_text.h"
+
 #ifndef CHARART_DATA_DIR
 #define CHARART_DATA_DIR "/usr/local/share/charart"
 #endif
@@ -39,20 +41,6 @@ constexpr const char* kConfigurationHead = R"(<?xml version="1.0"?>
   <include ignore_missing="yes">~/.fonts.conf.d</include>
   <include ignore_missing="yes">~/.fonts.conf</include>
 )";
-
-std::string escapedForXml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 bool userChoseConfiguration()
 {
