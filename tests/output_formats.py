@@ -23,12 +23,15 @@ from PIL import Image
 CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
 SVG = "{http://www.w3.org/2000/svg}"
 
-# Texts, sizes and an optional bitmap: each draws a different mask.
+# Texts, sizes, layouts and an optional bitmap: each draws a different mask.
 CASES = [
     (["墨韵书坊"], None),
     (["-s", "C", "Hi, 世界!"], None),
     (["-s", "D", "-f", "H", "山水"], None),
     (["-s", "B", "墨韵书坊"], "back.bmp"),
+    (["-H", "你好\n世界"], None),
+    # Two pieces of two columns each across 80 columns: two cells a block row.
+    (["-w", "80", "春眠不觉晓\n处处闻啼鸟\n夜来风雨声"], None),
 ]
 
 
@@ -53,9 +56,10 @@ class Folder(unittest.TestCase):
         return arguments + (["-b", bitmap] if bitmap else [])
 
     def ink_mask(self, arguments, bitmap):
-        """The text format's rows with '#' for ink: the reference mask."""
-        text = self.run_cli(["--fg", "#", "--bg", "."] + self.case_arguments(arguments, bitmap))
-        return text.decode().splitlines()
+        """The text format's rows, with the default strings and so the same
+        grid, as '#' for ink and '.' for blank: the reference mask."""
+        text = self.run_cli(self.case_arguments(arguments, bitmap)).decode()
+        return text.replace("■", "#").replace("\u3000", ".").splitlines()
 
 
 class SvgTest(Folder):

@@ -100,7 +100,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
           {"-o", "new.txt", "--image", "./new.txt", "x"}, {"-o", "back.bmp", "-b", "back.bmp", "x"},
           {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"}}) {
         const CliResult r = run(arguments);
-        EXPECT_EQ(r.status, 2) << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(r.status, 2) << arguments[0];
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: charart-cli"), std::string::npos) << r.err;
     }
