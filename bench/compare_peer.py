@@ -157,6 +157,12 @@ def peak_memory(cli, units, text_name, text, goal_mib, folder):
     return f"peak memory, {units} units of {text_name}: {mib:.1f} MiB (goal <= {goal_mib} MiB) {verdict}"
 
 
+def print_summary(lines):
+    print("\nsummary (goals are measured, not enforced)")
+    for line in lines:
+        print("  " + line)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--cli", default=os.path.join(ROOT, "build-bench", "app", "charart-cli"))
@@ -214,9 +220,7 @@ def main():
                                    text_of_units(50000), 64, tmp))
         summary.append(peak_memory(cli, 50000, "distinct characters", text_of_distinct_characters(50000),
                                    64, tmp))
-    print("\nsummary (goals are measured, not enforced)")
-    for line in summary:
-        print("  " + line)
+    print_summary(summary)
     return 0
 
 

@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare_peer import ROOT, text_of_units
+from compare_peer import ROOT, print_summary, text_of_units
 
 RSS_GOAL_MIB = 64
 RATIO_GOAL = 1.2
@@ -85,9 +85,7 @@ def main():
             verdict = "met" if ratio <= RATIO_GOAL else "missed"
             print(f"  horizontal / vertical cost per unit: {ratio:.2f}   goal <= {RATIO_GOAL}: {verdict}")
             summary.append(f"{name}: horizontal / vertical cost per unit {ratio:.2f} (goal <= {RATIO_GOAL}) {verdict}")
-    print("\nsummary (goals are measured, not enforced)")
-    for line in summary:
-        print("  " + line)
+    print_summary(summary)
     return 0
 
 
