@@ -59,10 +59,11 @@ long_options() {
 
 # bash
 [ "$(bash_complete --fo)" = "$(long_options --fo)" ] || fail "bash: --fo gives '$(bash_complete --fo)'"
-bash_complete --fo | grep -qx -- --font || fail "bash: --fo does not give --font"
+[ "$(bash_complete --fo | tr '\n' ' ')" = "--font --format " ] || fail "bash: --fo does not give --font and --format"
+[ "$(bash_complete '--format ' | tr '\n' ' ')" = "ansi html svg text " ] || fail "bash: --format gives '$(bash_complete '--format ')'"
 [ "$(bash_complete '-f ' | tr '\n' ' ')" = "A B C D E F G H picture.png " ] || fail "bash: -f gives '$(bash_complete '-f ')'"
 bash_complete '--size ' | grep -qx 28 || fail "bash: --size does not give 28"
-for option in -f -b --image; do
+for option in -f -b --image -o; do
     [ "$(bash_complete "$option pic")" = picture.png ] || fail "bash: $option gives no file"
 done
 
@@ -71,6 +72,7 @@ if $installed; then source_fish=; else source_fish="source '$fish_file';"; fi
 fish -c "$source_fish complete -C'charart-cli --fo'" | grep -q "^--font	" || fail "fish: --fo does not give --font"
 fish -c "$source_fish complete -C'charart-cli -f '" | grep -q "^F	宋体$" || fail "fish: -f does not give F with its name"
 fish -c "$source_fish complete -C'charart-cli --image pic'" | grep -qx picture.png || fail "fish: --image gives no file"
+fish -c "$source_fish complete -C'charart-cli --format '" | grep -q "^svg	" || fail "fish: --format does not give svg"
 
 # zsh, driven through a pseudo-terminal: the matches completion adds are
 # printed instead of shown.
@@ -94,8 +96,11 @@ zsh_complete() {
     timeout 30 zsh -f "$work/zsh-complete" "$fpath_dir" "$1" | grep -v '^$' | sort
 }
 if $installed; then fpath_dir=; else fpath_dir=$(dirname "$zsh_file"); fi
-zsh_complete --fo | grep -qx -- --font || fail "zsh: --fo does not give --font"
+[ "$(zsh_complete --fo | tr '\n' ' ')" = "--font --format " ] || fail "zsh: --fo gives '$(zsh_complete --fo)'"
+[ "$(zsh_complete '--format ' | tr '\n' ' ')" = "ansi html svg text " ] || fail "zsh: --format gives '$(zsh_complete '--format ')'"
 [ "$(zsh_complete '-f ' | tr '\n' ' ')" = "A B C D E F G H picture.png " ] || fail "zsh: -f gives '$(zsh_complete '-f ')'"
 zsh_complete '--size ' | grep -qx 28 || fail "zsh: --size does not give 28"
-[ "$(zsh_complete '--image pic')" = picture.png ] || fail "zsh: --image gives no file"
+for option in --image -o; do
+    [ "$(zsh_complete "$option pic")" = picture.png ] || fail "zsh: $option gives no file"
+done
 exit $status
