@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap.h"
@@ -134,9 +139,20 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
     // The link still leads to the user's file, which kept its permissions.
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
     EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0640));
-    // A device is written in place, never replaced.
+    // A device or a FIFO is written in place, never replaced.
     EXPECT_EQ(run({"-o", "/dev/null", "--image", "/dev/null", "墨"}).status, 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = slurp(dir_ / "fifo"); });
+    const CliResult toFifo = run({"-o", "fifo", "墨"});
+    // Had the program never opened the FIFO, this open ends the reader's wait.
+    if (const int unblock = open((dir_ / "fifo").c_str(), O_WRONLY | O_NONBLOCK); unblock >= 0)
+        close(unblock);
+    reader.join();
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(received, run({"墨"}).out);
+    EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
 }
 
 TEST_F(Cli, TerminalWarnsWhenTheFillStringsDifferInWidth)
