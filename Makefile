@@ -105,6 +105,7 @@ bench: deps
 	bench/floor_ratio.py $(BUILD)-bench/bench.json
 	bench/compare_peer.py --cli $(BUILD)-bench/app/charart-cli $(COMPARE_FLAGS)
 	bench/layout.py --cli $(BUILD)-bench/app/charart-cli $(LAYOUT_FLAGS)
+	bench/fonts.py --cli $(BUILD)-bench/app/charart-cli
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 
 install: build

@@ -6,13 +6,9 @@ Each case runs both programs on the same text, size, face and back.bmp,
 alternating which goes first, and reports the median wall time (and CPU
 time, steadier on a busy machine) of each and their ratio. Output goes to
 /dev/null for both; one untimed run of each first checks that they print the
-same number of rows and warms the page cache (and charart-cli's record of
-what the face name resolved to, so the timed runs are later runs; with
---without-record every run resolves the name through fontconfig, as the
-first run on a machine does).
+same number of rows and warms the page cache.
 
 usage: bench/compare_peer.py [--cli PATH] [--peer PATH] [--runs N] [--quick]
-                             [--without-record]
 See bench/README.md.
 """
 import argparse
@@ -58,19 +54,6 @@ def text_of_distinct_characters(count):
     ranges = [(0x4E00, 0x9FA5), (0x3400, 0x4DB5), (0x20000, 0x2A6D6)]
     chars = [chr(c) for first, last in ranges for c in range(first, last + 1)]
     return "".join(chars[:count])
-
-
-def environment_without_record(folder):
-    """An environment in which charart-cli cannot keep its record of resolved
-    names ($XDG_CACHE_HOME/charart is a file), while fontconfig still finds
-    its own caches there."""
-    home = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
-    cache = os.path.join(folder, "cache-without-record")
-    os.makedirs(cache, exist_ok=True)
-    if os.path.isdir(os.path.join(home, "fontconfig")):
-        os.symlink(os.path.join(home, "fontconfig"), os.path.join(cache, "fontconfig"))
-    open(os.path.join(cache, "charart"), "w").close()
-    return dict(os.environ, XDG_CACHE_HOME=cache)
 
 
 def run(command, capture=False, env=None):
@@ -170,8 +153,6 @@ def main():
     ap.add_argument("--python", default="/usr/bin/python3")
     ap.add_argument("--runs", type=int, default=7, help="interleaved runs per case (default 7)")
     ap.add_argument("--quick", action="store_true", help="3 runs, skip the long peer case")
-    ap.add_argument("--without-record", action="store_true",
-                    help="charart-cli resolves the face name through fontconfig in every run")
     a = ap.parse_args()
     runs = 3 if a.quick else a.runs
     cli = os.path.abspath(a.cli)
@@ -187,9 +168,7 @@ def main():
 
     summary = []
     with tempfile.TemporaryDirectory(prefix="charart-compare-") as tmp:
-        cli_env = environment_without_record(tmp) if a.without_record else None
-        if a.without_record:
-            print("charart-cli without its record of resolved names: every run asks fontconfig\n")
+        cli_env = None
         small = os.path.join(tmp, "white-64x640.bmp")
         tall = os.path.join(tmp, "white-64x80000.bmp")
         write_white_bmp(small, 64, 640)

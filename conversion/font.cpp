@@ -120,7 +120,9 @@ void Font::FaceCloser::operator()(FT_Face face) const
 }
 
 Font::Font(FreeTypeLibrary library, std::shared_ptr<FaceList> faces, int pixelHeight)
-    : library_(std::move(library)), faces_(std::move(faces)), pixelHeight_(std::max(1, pixelHeight))
+    : library_(std::move(library)), faces_(std::move(faces)), pixelHeight_(std::max(1, pixelHeight)),
+      budget_(std::max(kDefaultGlyphBudget,
+                       kKeptAtAnySize * (std::size_t(pixelHeight_) * std::size_t(pixelHeight_) / 8 + kKeptOverhead)))
 {
 
     // The extent box is one em tall, with the primary face's ideographs

@@ -78,7 +78,11 @@ public:
     // What the kept glyphs may take, bitmaps and bookkeeping together. At
     // 28 points (37 pixels) a glyph takes about 300 bytes, so the default
     // keeps some 28,000: every ideograph of U+4E00..U+9FA5.
+    // At a huge resolution each glyph takes much more, and rendering it
+    // much longer: the budget then grows to hold at least kKeptAtAnySize
+    // glyphs an em square.
     static constexpr std::size_t kDefaultGlyphBudget = std::size_t(8) << 20;
+    static constexpr std::size_t kKeptAtAnySize = 64;
     void setGlyphBudget(std::size_t bytes);
     std::size_t keptGlyphs() const { return kept_.size(); }
     std::size_t keptBytes() const { return keptBytes_; }
@@ -121,7 +125,7 @@ private:
 
     std::unordered_map<char32_t, std::shared_ptr<const Glyph>> kept_;
     std::size_t keptBytes_ = 0;
-    std::size_t budget_ = kDefaultGlyphBudget;
+    std::size_t budget_;
     std::size_t rendered_ = 0;
 };
 

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Font system figures: start-up against --version, and the glyph budget.
+
+Start-up: charart-cli on the default text against `charart-cli --version`,
+as whole processes, each in a home of its own that starts empty (a machine
+where charart never ran) and then again in the same home (every later run).
+Counted two ways: instructions under callgrind (exact, when valgrind is
+installed) and CPU time (user + system, the median of --runs runs). The
+goal is the default run within 1.5 times --version.
+
+Glyph budget: at --ppi 4800 and size D a glyph takes some 400 KB, so the
+8 MiB budget holds about twenty. The time for 3,000 units cycling through
+10, 20, 30 and 40 distinct characters should grow with their number,
+without a cliff where they stop fitting.
+
+usage: bench/fonts.py [--cli PATH] [--runs N] [--no-budget]
+"""
+import argparse
+import os
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+TEXT = "墨韵书坊"
+GOAL = 1.5
+CYCLED = "墨韵书坊天地人和春夏秋冬山水风月的一是不了我在有他这中大来上个到说们为子你出道也时年得就那要下以生会自着去之过家学对可"
+
+
+def default_cli():
+    for candidate in ("build-bench", "build", "build-test"):
+        path = os.path.join(REPO, candidate, "app", "charart-cli")
+        if os.access(path, os.X_OK):
+            return path
+    return "charart-cli"
+
+
+def environment(home):
+    env = dict(os.environ, HOME=home)
+    for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH"):
+        env.pop(name, None)
+    return env
+
+
+def instructions(command, env):
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    found = re.search(r"Collected : (\d+)", out)
+    return int(found.group(1)) if found else None
+
+
+def cpu_seconds(command, env):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, env=env, stdout=subprocess.DEVNULL, check=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def startup(cli, runs):
+    version = [cli, "--version"]
+    default = [cli, TEXT]
+    print(f"start-up: '{' '.join(default)}' against '{' '.join(version)}' (goal: within {GOAL}x)")
+    with tempfile.TemporaryDirectory(prefix="charart-bench-home-") as folder:
+        if shutil.which("valgrind"):
+            for run in ("first run", "later run"):
+                home = os.path.join(folder, "callgrind")
+                if run == "first run":
+                    shutil.rmtree(home, ignore_errors=True)
+                    os.makedirs(home)
+                env = environment(home)
+                base = instructions(version, env)
+                own = instructions(default, env)
+                if base and own:
+                    print(f"  instructions, {run}: {own / 1e6:.2f} M against {base / 1e6:.2f} M: {own / base:.2f}x")
+        for run in ("first run", "later run"):
+            times = {"version": [], "default": []}
+            for i in range(runs):
+                home = os.path.join(folder, f"cpu-{i}")
+                if run == "first run" or not os.path.isdir(home):
+                    shutil.rmtree(home, ignore_errors=True)
+                    os.makedirs(home)
+                env = environment(home)
+                times["version"].append(cpu_seconds(version, env))
+                times["default"].append(cpu_seconds(default, env))
+            base = statistics.median(times["version"])
+            own = statistics.median(times["default"])
+            print(f"  CPU time, {run}, median of {runs}: {own * 1e3:.1f} ms against {base * 1e3:.1f} ms: "
+                  f"{own / base:.2f}x")
+        leftovers = [os.path.relpath(os.path.join(d, f), folder) for d, _, files in os.walk(folder) for f in files]
+        stray = [f for f in leftovers if "/.cache/fontconfig/" not in "/" + f]
+        print(f"  files written into the homes other than fontconfig's cache: {len(stray)}")
+
+
+def budget(cli):
+    print("glyph budget: 3,000 units at --ppi 4800 -s D, cycling through N distinct characters")
+    with tempfile.TemporaryDirectory(prefix="charart-bench-home-") as home:
+        env = environment(home)
+        for distinct in (10, 20, 30, 40):
+            text = "".join(CYCLED[i % distinct] for i in range(3000))
+            started = time.perf_counter()
+            subprocess.run([cli, "--ppi", "4800", "-s", "D", "--fg", "", "--bg", "", text], env=env,
+                           stdout=subprocess.DEVNULL, check=True)
+            print(f"  {distinct:2d} distinct: {time.perf_counter() - started:.2f} s")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--cli", default=default_cli())
+    ap.add_argument("--runs", type=int, default=31)
+    ap.add_argument("--no-budget", action="store_true")
+    a = ap.parse_args()
+    startup(a.cli, a.runs)
+    if not a.no_budget:
+        budget(a.cli)
+
+
+if __name__ == "__main__":
+    main()
