@@ -47,36 +47,22 @@ bool convertAppending(iconv_t cd, const std::string_view* text, std::string& out
     return true;
 }
 
-iconv_t openConverter(const std::string& to, const std::string& from)
-{
-    return iconv_open(to.c_str(), from.c_str());
-}
-
 }  // namespace
+
+Converter openConverter(const std::string& to, const std::string& from)
+{
+    const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    return Converter(cd == iconv_t(-1) ? nullptr : cd);
+}
 
 TextEncoding::TextEncoding(std::string name) : name_(std::move(name)), utf8_(normalised(name_) == "UTF8")
 {
     if (utf8_)
         return;
-    iconv_t in = openConverter("UTF-8", name_);
-    iconv_t out = openConverter(name_, "UTF-8");
-    if (in == iconv_t(-1) || out == iconv_t(-1)) {
-        if (in != iconv_t(-1))
-            iconv_close(in);
-        if (out != iconv_t(-1))
-            iconv_close(out);
+    toUtf8_ = openConverter("UTF-8", name_);
+    fromUtf8_ = openConverter(name_, "UTF-8");
+    if (!toUtf8_ || !fromUtf8_)
         throw std::runtime_error("unknown encoding '" + name_ + "'");
-    }
-    toUtf8_ = in;
-    fromUtf8_ = out;
-}
-
-TextEncoding::~TextEncoding()
-{
-    if (toUtf8_)
-        iconv_close(static_cast<iconv_t>(toUtf8_));
-    if (fromUtf8_)
-        iconv_close(static_cast<iconv_t>(fromUtf8_));
 }
 
 std::string TextEncoding::localeCharset()
@@ -88,9 +74,8 @@ std::string TextEncoding::localeCharset()
     return charset;
 }
 
-std::string TextEncoding::convert(void* handle, std::string_view text, const char* what) const
+std::string TextEncoding::convert(iconv_t cd, std::string_view text, const char* what) const
 {
-    iconv_t cd = static_cast<iconv_t>(handle);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     if (!convertAppending(cd, &text, out) || !convertAppending(cd, nullptr, out))
@@ -100,29 +85,24 @@ std::string TextEncoding::convert(void* handle, std::string_view text, const cha
 
 std::string TextEncoding::toUtf8(std::string_view text) const
 {
-    return utf8_ ? std::string(text) : convert(toUtf8_, text, "input");
+    return utf8_ ? std::string(text) : convert(toUtf8_.get(), text, "input");
 }
 
 std::string TextEncoding::fromUtf8(std::string_view text) const
 {
-    return utf8_ ? std::string(text) : convert(fromUtf8_, text, "output");
+    return utf8_ ? std::string(text) : convert(fromUtf8_.get(), text, "output");
 }
 
 EncodedStream::EncodedStream(const std::string& name) : name_(name), cd_(openConverter(name, "UTF-8"))
 {
-    if (cd_ == iconv_t(-1))
+    if (!cd_)
         throw std::runtime_error("unknown encoding '" + name_ + "'");
-}
-
-EncodedStream::~EncodedStream()
-{
-    iconv_close(static_cast<iconv_t>(cd_));
 }
 
 std::string_view EncodedStream::add(std::string_view utf8)
 {
     out_.clear();
-    if (!convertAppending(static_cast<iconv_t>(cd_), &utf8, out_))
+    if (!convertAppending(cd_.get(), &utf8, out_))
         throw std::runtime_error("output is not valid " + name_);
     return out_;
 }
@@ -130,7 +110,7 @@ std::string_view EncodedStream::add(std::string_view utf8)
 std::string_view EncodedStream::finish()
 {
     out_.clear();
-    convertAppending(static_cast<iconv_t>(cd_), nullptr, out_);
+    convertAppending(cd_.get(), nullptr, out_);
     return out_;
 }
 

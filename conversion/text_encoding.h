@@ -1,9 +1,18 @@
 #pragma once
 
+#include <iconv.h>
+
 #include <string>
 #include <string_view>
 
+#include "owned.h"
+
 namespace charart {
+
+// An iconv conversion descriptor, closed with its owner; null when iconv
+// knows no such conversion.
+using Converter = Owned<void, iconv_close>;
+Converter openConverter(const std::string& to, const std::string& from);
 
 // Converts text between a named character set and UTF-8 with iconv.
 // Throws std::runtime_error naming the character set when it is unknown or
@@ -12,9 +21,6 @@ class TextEncoding {
 public:
     // "UTF-8" (any spelling) skips conversion entirely.
     explicit TextEncoding(std::string name);
-    ~TextEncoding();
-    TextEncoding(const TextEncoding&) = delete;
-    TextEncoding& operator=(const TextEncoding&) = delete;
 
     const std::string& name() const { return name_; }
     bool isUtf8() const { return utf8_; }
@@ -25,12 +31,12 @@ public:
     static std::string localeCharset();
 
 private:
-    std::string convert(void* cd, std::string_view text, const char* what) const;
+    std::string convert(iconv_t cd, std::string_view text, const char* what) const;
 
     std::string name_;
     bool utf8_;
-    void* toUtf8_ = nullptr;
-    void* fromUtf8_ = nullptr;
+    Converter toUtf8_;
+    Converter fromUtf8_;
 };
 
 // UTF-8 converted to a character set as one stream, piece by piece: the
@@ -40,9 +46,6 @@ private:
 class EncodedStream {
 public:
     explicit EncodedStream(const std::string& name);
-    ~EncodedStream();
-    EncodedStream(const EncodedStream&) = delete;
-    EncodedStream& operator=(const EncodedStream&) = delete;
 
     // The bytes for `utf8`, valid until the next call. Throws
     // std::runtime_error when the text cannot be encoded.
@@ -52,7 +55,7 @@ public:
 
 private:
     std::string name_;
-    void* cd_;
+    Converter cd_;
     std::string out_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text_encoding.h"
+
 namespace charart {
 
 char32_t nextCodePoint(std::string_view text, std::size_t& pos)
@@ -56,9 +58,10 @@ namespace {
 std::vector<char32_t> singleByteHighCharacters()
 {
     std::vector<char32_t> found;
-    iconv_t cd = iconv_open("UTF-32LE", "GBK");
-    if (cd == iconv_t(-1))
+    const Converter converter = openConverter("UTF-32LE", "GBK");
+    if (!converter)
         return found;
+    const iconv_t cd = converter.get();
     for (int b = 0x80; b <= 0xFF; ++b) {
         char in = static_cast<char>(b);
         std::uint32_t out = 0;
@@ -70,7 +73,6 @@ std::vector<char32_t> singleByteHighCharacters()
         if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1) && outLeft == 0)
             found.push_back(out);
     }
-    iconv_close(cd);
     return found;
 }
 
