@@ -89,8 +89,8 @@ def face_of_choice(cli, letter):
     sys.exit(f"compare_peer: charart-cli lists no face for choice {letter}")
 
 
-def compare(name, cli_command, peer_command, runs, goal, cli_env=None):
-    cli_check = run(cli_command, capture=True, env=cli_env)
+def compare(name, cli_command, peer_command, runs, goal):
+    cli_check = run(cli_command, capture=True)
     peer_check = run(peer_command, capture=True)
     for label, (out, err, code) in (("charart-cli", cli_check), ("peer", peer_check)):
         if code != 0:
@@ -102,7 +102,7 @@ def compare(name, cli_command, peer_command, runs, goal, cli_env=None):
 
     cli_times, peer_times = [], []
     for i in range(runs):
-        order = [(cli_command, cli_env, cli_times), (peer_command, None, peer_times)]
+        order = [(cli_command, None, cli_times), (peer_command, None, peer_times)]
         for command, env, times in order if i % 2 == 0 else reversed(order):
             times.append(run_measured(command, env))
     cli_wall = statistics.median(t[0] for t in cli_times)
@@ -168,7 +168,6 @@ def main():
 
     summary = []
     with tempfile.TemporaryDirectory(prefix="charart-compare-") as tmp:
-        cli_env = None
         small = os.path.join(tmp, "white-64x640.bmp")
         tall = os.path.join(tmp, "white-64x80000.bmp")
         write_white_bmp(small, 64, 640)
@@ -182,18 +181,18 @@ def main():
         default = "墨韵书坊"
         summary.append(compare("default text, size A, both on 64x640 back.bmp",
                                [cli, "--crlf", "-b", small, default], peer_command(default, "A", small),
-                               runs, 10, cli_env))
+                               runs, 10))
         summary.append(compare("default text, size A, charart-cli on its blank surface (as make run)",
-                               [cli, "--crlf", default], peer_command(default, "A", small), runs, 10, cli_env))
+                               [cli, "--crlf", default], peer_command(default, "A", small), runs, 10))
         if not a.quick:
             repeated = (SAMPLE * 50)[:2000]
             summary.append(compare("2,000 units of the sample text repeated (48 glyphs), size D, 64x80000 back.bmp",
                                    [cli, "--crlf", "-s", "D", "-b", tall, repeated],
-                                   peer_command(repeated, "D", tall), runs, 20, cli_env))
+                                   peer_command(repeated, "D", tall), runs, 20))
             distinct = text_of_units(2000)
             summary.append(compare("2,000 distinct units (2,000 glyphs), size D, 64x80000 back.bmp",
                                    [cli, "--crlf", "-s", "D", "-b", tall, distinct],
-                                   peer_command(distinct, "D", tall), runs, 20, cli_env))
+                                   peer_command(distinct, "D", tall), runs, 20))
         summary.append(peak_memory(cli, 50000, "the default text repeated", default * 12500, 64, tmp))
         summary.append(peak_memory(cli, 50000, "ideographs in code order (20,902 distinct, repeating)",
                                    text_of_units(50000), 64, tmp))
