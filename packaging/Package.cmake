@@ -33,10 +33,13 @@ square for ink and an ideographic space for blank, ready to paste into a
 chat, a forum post or a document.
 
 The package holds a small Qt window, charart, and a command line,
-charart-cli, whose options choose the typeface and size, the strings for
-ink and blank, a bitmap to draw on, the character set, and a PNG or BMP
-copy of the drawing. The eight typefaces are mapped to free Chinese fonts
-that Debian provides.")
+charart-cli. The command line also writes several lines of text as
+vertical columns or horizontal banners fitted to the terminal's width,
+takes any TrueType or OpenType file as the typeface, and writes the art
+as plain text, as ANSI art that lines up in any terminal, as an HTML page
+or as an SVG picture, with a PNG or BMP copy of the drawing. Output files
+are replaced only when the whole run succeeds. The eight typefaces are
+mapped to free Chinese fonts that Debian provides.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
