@@ -25,7 +25,7 @@ std::vector<ValueChoice> sizeChoices()
     return choices;
 }
 
-std::vector<OptionSpec> makeOptions()
+std::vector<OptionRow> makeOptions()
 {
     return {
         {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, a face name, or a font FILE[:INDEX] (default F)",
@@ -106,13 +106,13 @@ std::vector<OptionSpec> makeOptions()
 
 }  // namespace
 
-std::span<const OptionSpec> options()
+std::span<const OptionRow> options()
 {
-    static const std::vector<OptionSpec> table = makeOptions();
+    static const std::vector<OptionRow> table = makeOptions();
     return table;
 }
 
-std::string optionSignature(const OptionSpec& option)
+std::string optionSignature(const OptionRow& option)
 {
     std::string signature;
     if (option.shortName)

@@ -36,7 +36,7 @@ struct ValueChoice {
     std::string meaning;
 };
 
-struct OptionSpec {
+struct OptionRow {
     OptionId id;
     char shortName;              // '\0' when there is none
     std::string_view longName;   // without the leading "--"
@@ -47,9 +47,9 @@ struct OptionSpec {
     bool completesFiles = false;                // the value names a file
 };
 
-std::span<const OptionSpec> options();
+std::span<const OptionRow> options();
 
 // "-f, --font CHOICE" or "--crlf".
-std::string optionSignature(const OptionSpec& option);
+std::string optionSignature(const OptionRow& option);
 
 }  // namespace charart::cli

@@ -49,9 +49,9 @@ int sizeChoice(const std::string& value)
 }
 
 template <typename Matches>
-const OptionSpec* findOption(Matches matches)
+const OptionRow* findOption(Matches matches)
 {
-    for (const OptionSpec& option : options())
+    for (const OptionRow& option : options())
         if (matches(option))
             return &option;
     return nullptr;
@@ -101,7 +101,7 @@ void checkDistinctFiles(const Options& options)
 std::string helpText()
 {
     std::string help = kHelpIntro;
-    for (const OptionSpec& option : options()) {
+    for (const OptionRow& option : options()) {
         // Long-only options line up under the long names.
         std::string line = option.shortName ? "  " : "      ";
         line += optionSignature(option);
@@ -128,19 +128,19 @@ Options parseOptions(const std::vector<std::string>& arguments)
         }
         std::string name = argument;
         std::optional<std::string> attached;
-        const OptionSpec* option = nullptr;
+        const OptionRow* option = nullptr;
         if (argument.rfind("--", 0) == 0) {
             if (const auto equals = argument.find('='); equals != std::string::npos) {
                 name = argument.substr(0, equals);
                 attached = argument.substr(equals + 1);
             }
-            option = findOption([&](const OptionSpec& o) { return name.substr(2) == o.longName; });
+            option = findOption([&](const OptionRow& o) { return name.substr(2) == o.longName; });
         } else {
             if (argument.size() > 2) {
                 name = argument.substr(0, 2);
                 attached = argument.substr(2);
             }
-            option = findOption([&](const OptionSpec& o) { return o.shortName && name[1] == o.shortName; });
+            option = findOption([&](const OptionRow& o) { return o.shortName && name[1] == o.shortName; });
         }
         if (!option)
             throw UsageError{"unknown option '" + name + "'"};

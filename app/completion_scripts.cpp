@@ -32,7 +32,7 @@ std::string withBackslashBefore(std::string_view text, std::string_view specials
     return escaped;
 }
 
-std::string names(const OptionSpec& option, std::string_view separator)
+std::string names(const OptionRow& option, std::string_view separator)
 {
     std::string text;
     if (option.shortName)
@@ -57,7 +57,7 @@ std::string bashCompletion()
     // Options whose values complete alike share one branch.
     std::vector<std::pair<std::string, std::string>> branches;  // patterns, body
     std::string all;
-    for (const OptionSpec& option : options()) {
+    for (const OptionRow& option : options()) {
         all += (all.empty() ? "" : " ") + names(option, " ");
         if (option.valueName.empty())
             continue;
@@ -94,14 +94,14 @@ std::string bashCompletion()
 std::string zshCompletion()
 {
     std::string helpers;
-    std::string specs;
-    for (const OptionSpec& option : options()) {
+    std::string argumentLines;
+    for (const OptionRow& option : options()) {
         const bool takesValue = !option.valueName.empty();
         const bool exits = option.id == OptionId::Help || option.id == OptionId::Version;
         // "(- *)" ends completion after --help and --version; otherwise an
         // option given once is not offered again.
         std::string exclusions = exits ? "- *" : names(option, " ");
-        std::string spec = "(" + exclusions + ")";
+        std::string excluded = "(" + exclusions + ")";
         std::string description = "[" + withBackslashBefore(option.summary, "[]:\\") + "]";
         std::string action;
         if (takesValue) {
@@ -129,16 +129,16 @@ std::string zshCompletion()
         }
         std::string line;
         if (option.shortName) {
-            line = singleQuoted(spec) + "{-" + std::string(1, option.shortName) + (takesValue ? "+" : "") + ",--" +
+            line = singleQuoted(excluded) + "{-" + std::string(1, option.shortName) + (takesValue ? "+" : "") + ",--" +
                    std::string(option.longName) + (takesValue ? "=" : "") + "}" +
                    singleQuoted(description + action);
         } else {
-            line = singleQuoted(spec + "--" + std::string(option.longName) + (takesValue ? "=" : "") + description +
+            line = singleQuoted(excluded + "--" + std::string(option.longName) + (takesValue ? "=" : "") + description +
                                 action);
         }
-        specs += "    " + line + " \\\n";
+        argumentLines += "    " + line + " \\\n";
     }
-    return "#compdef charart-cli\n" + std::string(kMadeBy) + "\n" + helpers + "_arguments -s -S \\\n" + specs +
+    return "#compdef charart-cli\n" + std::string(kMadeBy) + "\n" + helpers + "_arguments -s -S \\\n" + argumentLines +
            "    '*:text: '\n";
 }
 
@@ -148,7 +148,7 @@ std::string fishCompletion()
     script += kMadeBy;
     // The words of the text are free: no file names unless an option asks.
     script += "\ncomplete -c charart-cli -f\n";
-    for (const OptionSpec& option : options()) {
+    for (const OptionRow& option : options()) {
         std::string line = "complete -c charart-cli";
         if (option.shortName)
             line += " -s " + std::string(1, option.shortName);

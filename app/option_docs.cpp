@@ -22,7 +22,7 @@ std::string scdocText(std::string_view text)
 std::string manOptions()
 {
     std::string text;
-    for (const OptionSpec& option : options()) {
+    for (const OptionRow& option : options()) {
         if (option.shortName)
             text += "*-" + std::string(1, option.shortName) + "*, ";
         text += "*--" + std::string(option.longName) + "*";
@@ -66,7 +66,7 @@ std::string fillManualPage(std::string_view scdocTemplate)
 std::string readmeOptionTable()
 {
     std::string table = "| option | meaning |\n|---|---|\n";
-    for (const OptionSpec& option : options()) {
+    for (const OptionRow& option : options()) {
         std::string details;
         for (const char c : option.details)
             details += c == '|' ? std::string("\\|") : std::string(1, c);

@@ -397,7 +397,7 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
 {
     using namespace charart::cli;
     const std::string help = helpText();
-    for (const OptionSpec& option : options()) {
+    for (const OptionRow& option : options()) {
         const std::string longName = "--" + std::string(option.longName);
         SCOPED_TRACE(longName);
         std::vector<std::vector<std::string>> spellings = {{longName}};
