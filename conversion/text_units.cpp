@@ -53,6 +53,10 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos)
 
 namespace {
 
+// CJK Symbols and Punctuation through CJK Unified Ideographs.
+constexpr char32_t kCjkBlocksFirst = 0x3000;
+constexpr char32_t kCjkBlocksLast = 0x9FFF;
+
 // The non-ASCII characters GBK writes in one byte, found by decoding each
 // high byte alone: only those map to a character.
 std::vector<char32_t> singleByteHighCharacters()
@@ -82,6 +86,12 @@ int gbkByteWidth(char32_t c)
 {
     if (c < 0x80)
         return 1;
+    // Every byte from 0x81 to 0xFE leads a two-byte character in GBK, so
+    // only the bytes 0x80 and 0xFF can stand for a character alone, and
+    // none of the CJK blocks' characters is one of them. Answering those
+    // here spares a run on Chinese text loading the converter at all.
+    if (c >= kCjkBlocksFirst && c <= kCjkBlocksLast)
+        return 2;
     static const std::vector<char32_t> singles = singleByteHighCharacters();
     for (char32_t single : singles)
         if (single == c)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,29 @@ TEST(TextUnits, ByteWidthsAreGbks)
     EXPECT_EQ(gbkByteWidth(U'\u20AC'), 1);     // the euro sign has a byte of its own in code page 936
     EXPECT_EQ(gbkByteWidth(U'\U0001F600'), 2);  // not in GBK at all
     EXPECT_EQ(gbkByteWidth(U'\uAC00'), 2);      // Hangul: not in GBK either
+}
+
+TEST(TextUnits, TheCjkBlocksTakeTwoBytesAsTheConverterSays)
+{
+    // Their width is answered without the converter; it must agree.
+    const Converter toGbk = openConverter("GBK", "UTF-32LE");
+    ASSERT_TRUE(toGbk);
+    int encoded = 0;
+    for (char32_t c = 0x3000; c <= 0x9FFF; ++c) {
+        char32_t in = c;
+        char out[8];
+        char* inPtr = reinterpret_cast<char*>(&in);
+        char* outPtr = out;
+        std::size_t inLeft = sizeof in;
+        std::size_t outLeft = sizeof out;
+        iconv(toGbk.get(), nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toGbk.get(), &inPtr, &inLeft, &outPtr, &outLeft) == std::size_t(-1))
+            continue;  // not in GBK: counted as two bytes too
+        ++encoded;
+        ASSERT_EQ(outPtr - out, 2) << std::hex << std::uint32_t(c);
+        ASSERT_EQ(gbkByteWidth(c), 2);
+    }
+    EXPECT_GT(encoded, 20000);
 }
 
 TEST(TextUnits, SplitNeverBreaksACharacterAndKeepsTheLastOne)
