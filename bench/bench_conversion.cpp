@@ -185,7 +185,7 @@ void BM_Banner(benchmark::State& state)
 void BM_ConvertOnBlankCold(benchmark::State& state)
 {
     const ConversionInputs inputs = inputsFor(state);
-    const std::string configuration = findFontConfiguration();
+    const FontConfigurationFiles configuration = findFontConfiguration();
     for (auto _ : state) {
         state.PauseTiming();
         auto fonts = std::make_unique<FontLibrary>(configuration);
@@ -366,7 +366,7 @@ private:
 // name's preferred face, opening it and measuring its ideographs.
 void BM_FontStartup(benchmark::State& state)
 {
-    const std::string configuration = findFontConfiguration();
+    const FontConfigurationFiles configuration = findFontConfiguration();
     const ConversionInputs inputs;
     const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
     for (auto _ : state) {

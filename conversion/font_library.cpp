@@ -3,11 +3,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include "conversion_error.h"
-#include "fontconfig_setup.h"
 
 namespace charart {
 
-FontLibrary::FontLibrary(std::string configFile) : configFile_(std::move(configFile)), freetype_(openFreeType()) {}
+FontLibrary::FontLibrary(FontConfigurationFiles files) : files_(std::move(files)), freetype_(openFreeType()) {}
 
 FontLibrary& FontLibrary::shared()
 {
@@ -20,14 +19,14 @@ FontLibrary& FontLibrary::shared()
 FcConfig* FontLibrary::configuration()
 {
     if (!config_)
-        config_ = buildFontConfiguration(configFile_);
+        config_ = buildFontConfiguration(files_.standIns);
     return config_.get();
 }
 
 void FontLibrary::makeCurrent()
 {
     if (!config_)
-        config_ = buildFontConfiguration(configFile_, Use::Toolkit);
+        config_ = buildFontConfiguration(files_.standIns, Use::Toolkit);
     FcConfigSetCurrent(config_.get());
 }
 
@@ -39,6 +38,10 @@ std::shared_ptr<FaceList> FontLibrary::faces(std::string_view faceName, bool hal
         if (kept.key == key)
             return kept.font->faces();
     configuration();
+    if (halfWidth && !halfWidthRead_ && !files_.halfWidth.empty()) {
+        addFontConfiguration(config_.get(), files_.halfWidth);
+        halfWidthRead_ = true;
+    }
     return std::make_shared<FaceList>(config_, std::string(faceName), std::vector<FaceSource>{}, halfWidth);
 }
 

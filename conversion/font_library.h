@@ -10,6 +10,7 @@
 #include "face_source.h"
 #include "font.h"
 #include "font_file.h"
+#include "fontconfig_setup.h"
 
 namespace charart {
 
@@ -22,9 +23,10 @@ namespace charart {
 // configuration, so that is put off until a name is looked up.
 class FontLibrary {
 public:
-    // `configFile`, when not empty, is the program's own font configuration
-    // (see buildFontConfiguration()).
-    explicit FontLibrary(std::string configFile = {});
+    // `files` are the program's own font configuration, each used when not
+    // empty (see buildFontConfiguration()); the half-width one is read only
+    // once a single-byte character is drawn.
+    explicit FontLibrary(FontConfigurationFiles files = {});
 
     // The process-wide library, with the program's configuration if one is
     // found (findFontConfiguration()). It lives until the process ends.
@@ -41,7 +43,7 @@ public:
     std::shared_ptr<Font> font(std::string_view faceName, int pixelHeight);
     // The font single-byte characters are drawn with, so that two share a
     // square cell: the name's faces with half-width letters first (see
-    // charart-fonts.conf), or the name's font itself when its preferred face
+    // charart-half-width.conf), or the name's font itself when its preferred face
     // is the same.
     std::shared_ptr<Font> halfWidthFont(std::string_view faceName, int pixelHeight);
     // A font of the face in `file`, with characters it lacks drawn as for
@@ -64,8 +66,9 @@ private:
     template <typename MakeFaces>
     std::shared_ptr<Font> kept(const std::string& key, int pixelHeight, MakeFaces makeFaces);
 
-    std::string configFile_;
+    FontConfigurationFiles files_;
     std::shared_ptr<FcConfig> config_;
+    bool halfWidthRead_ = false;
     FreeTypeLibrary freetype_;
 
     struct Kept {

@@ -21,7 +21,8 @@ namespace charart {
 
 namespace {
 
-constexpr const char* kConfigName = "charart-fonts.conf";
+constexpr const char* kStandInsName = "charart-fonts.conf";
+constexpr const char* kHalfWidthName = "charart-half-width.conf";
 
 // Debian's /etc/fonts/fonts.conf without its conf.d. The user's own files
 // still come in, ahead of the program's stand-ins.
@@ -57,6 +58,16 @@ std::string executableDirectory()
     return error ? std::string() : exe.parent_path().string();
 }
 
+bool readable(const std::string& file)
+{
+    return access(file.c_str(), R_OK) == 0;
+}
+
+[[noreturn]] void cannotRead()
+{
+    throw std::runtime_error("cannot read the font configuration");
+}
+
 }  // namespace
 
 std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use)
@@ -64,21 +75,19 @@ std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile,
     std::shared_ptr<FcConfig> config(FcConfigCreate(), FcConfigDestroy);
     if (!config)
         throw std::bad_alloc();
-    bool loaded = false;
     if (use == Use::Toolkit || userChoseConfiguration()) {
-        loaded = FcConfigParseAndLoad(config.get(), nullptr, FcTrue) &&
-                 (programFile.empty() ||
-                  FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(programFile.c_str()), FcTrue));
+        if (!FcConfigParseAndLoad(config.get(), nullptr, FcTrue))
+            cannotRead();
+        if (!programFile.empty())
+            addFontConfiguration(config.get(), programFile);
     } else {
         std::string document = kConfigurationHead;
         if (!programFile.empty())
             document += "  <include>" + escapedForXml(programFile) + "</include>\n";
         document += "</fontconfig>\n";
-        loaded = FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(document.c_str()),
-                                                FcTrue);
+        if (!FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(document.c_str()), FcTrue))
+            cannotRead();
     }
-    if (!loaded)
-        throw std::runtime_error("cannot read the font configuration");
     // Building fails only for want of memory: a folder that cannot be read
     // is passed over.
     if (!FcConfigBuildFonts(config.get()))
@@ -86,20 +95,31 @@ std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile,
     return config;
 }
 
-std::string findFontConfiguration()
+void addFontConfiguration(FcConfig* config, const std::string& file)
+{
+    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue))
+        cannotRead();
+}
+
+FontConfigurationFiles findFontConfiguration()
 {
     if (const char* fromEnvironment = std::getenv("CHARART_FONT_CONFIG"); fromEnvironment && *fromEnvironment)
-        return fromEnvironment;
+        return {fromEnvironment, {}};
     const std::string exeDir = executableDirectory();
-    const std::string candidates[] = {
-        exeDir.empty() ? std::string() : exeDir + "/" + kConfigName,
-        exeDir.empty() ? std::string() : exeDir + "/../share/charart/" + kConfigName,
-        std::string(CHARART_DATA_DIR) + "/" + kConfigName,
-        std::string(CHARART_SOURCE_RESOURCES_DIR) + "/" + kConfigName,
+    const std::string folders[] = {
+        exeDir,
+        exeDir.empty() ? std::string() : exeDir + "/../share/charart",
+        CHARART_DATA_DIR,
+        CHARART_SOURCE_RESOURCES_DIR,
     };
-    for (const auto& candidate : candidates)
-        if (!candidate.empty() && access(candidate.c_str(), R_OK) == 0)
-            return candidate;
+    for (const auto& folder : folders) {
+        FontConfigurationFiles files{folder + "/" + kStandInsName, folder + "/" + kHalfWidthName};
+        if (folder.empty() || !readable(files.standIns))
+            continue;
+        if (!readable(files.halfWidth))
+            files.halfWidth.clear();
+        return files;
+    }
     return {};
 }
 

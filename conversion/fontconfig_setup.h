@@ -25,10 +25,23 @@ namespace charart {
 enum class Use { Art, Toolkit };
 std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use = Use::Art);
 
-// Where the program's font configuration (charart-fonts.conf) lives, or
-// empty if it is missing: $CHARART_FONT_CONFIG when set, else beside the
-// executable, in ../share/charart from it, in the installed data folder, or
-// in the source tree's resources.
-std::string findFontConfiguration();
+// Reads the fontconfig file `file` into `config`, on top of what it holds.
+// Throws as buildFontConfiguration() does.
+void addFontConfiguration(FcConfig* config, const std::string& file);
+
+// The program's own font configuration: the file mapping the font table's
+// names to stand-in faces (charart-fonts.conf), and the one adding faces
+// with half-width letters for single-byte characters
+// (charart-half-width.conf), each empty when missing.
+struct FontConfigurationFiles {
+    std::string standIns;
+    std::string halfWidth;
+};
+
+// Where the program's font configuration lives: beside the executable, in
+// ../share/charart from it, in the installed data folder, or in the source
+// tree's resources, whichever first holds charart-fonts.conf. When
+// $CHARART_FONT_CONFIG is set, the file it names stands for both.
+FontConfigurationFiles findFontConfiguration();
 
 }  // namespace charart

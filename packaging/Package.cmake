@@ -55,7 +55,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The font packages are known only once the package is made, from the
 # faces installed on the build machine (packaging/font-packages).
 set(CPACK_CHARART_FONT_PACKAGES ${CMAKE_CURRENT_LIST_DIR}/font-packages)
-set(CPACK_CHARART_FONT_CONFIG ${CHARART_RESOURCES_DIR}/charart-fonts.conf)
+set(CPACK_CHARART_FONT_CONFIG ${CHARART_RESOURCES_DIR}/charart-fonts.conf ${CHARART_RESOURCES_DIR}/charart-half-width.conf)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/font_dependencies.cmake)
 
 include(CPack)

@@ -166,7 +166,7 @@ TEST(FontLibrary, AFaceInstalledUnderTheExactNameWins)
     // Any face file, seen by fontconfig under the name 仿宋, must be chosen
     // for 仿宋 ahead of the program's own stand-ins.
     TemporaryFolder dir("fonts");
-    const std::string program = findFontConfiguration();
+    const std::string program = findFontConfiguration().standIns;
     ASSERT_FALSE(program.empty());
     const std::string stranger = FontLibrary::shared().resolve("方正大黑简体").front().file;
     const fs::path fonts = dir.path / "fonts";
@@ -182,7 +182,7 @@ TEST(FontLibrary, AFaceInstalledUnderTheExactNameWins)
                           << "    <test name=\"file\"><string>" << renamed.string() << "</string></test>\n"
                           << "    <edit name=\"family\" mode=\"assign_replace\"><string>仿宋</string></edit>\n"
                           << "  </match>\n</fontconfig>\n";
-    FontLibrary library(config.string());
+    FontLibrary library({config.string(), {}});
     EXPECT_EQ(library.resolve("仿宋").front().file, renamed.string());
     EXPECT_NE(library.resolve("楷体").front().file, renamed.string());
 }
@@ -211,6 +211,23 @@ TEST(FontLibrary, NamesOutsideTheTableEndOnAChineseFace)
         EXPECT_TRUE(font->primary().characters && font->primary().characters->has(U'墨'));
         EXPECT_TRUE(font->glyph(U'墨')->hasInk());
     }
+}
+
+TEST(FontLibrary, SingleByteCharactersComeFromFacesWithHalfWidthLetters)
+{
+    // In every choice a W takes at most half the em, so a pair fits its
+    // square cell without being condensed.
+    constexpr int kEm = 40;
+    for (const FontEntry& entry : kFontTable) {
+        std::shared_ptr<Font> font = FontLibrary::shared().halfWidthFont(entry.faceName, kEm);
+        EXPECT_LE(font->glyph(U'W')->advance, kEm / 2) << entry.itemText << ": " << font->primary().family;
+    }
+
+    // Their file is read only once a single-byte character is drawn: until
+    // then a library whose half-width file is missing draws as any other.
+    FontLibrary missing({findFontConfiguration().standIns, "/nonexistent/charart-half-width.conf"});
+    EXPECT_TRUE(missing.font("方正大黑简体", 16)->glyph(U'墨')->hasInk());
+    EXPECT_THROW(missing.halfWidthFont("方正大黑简体", 16), std::runtime_error);
 }
 
 TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)

@@ -64,6 +64,7 @@ sort > "$work/expected" <<FILES
 /usr/share/bash-completion/completions/charart-cli
 /usr/share/charart/back.bmp
 /usr/share/charart/charart-fonts.conf
+/usr/share/charart/charart-half-width.conf
 /usr/share/doc/charart/changelog.gz
 /usr/share/doc/charart/copyright
 /usr/share/fish/vendor_completions.d/charart-cli.fish
