@@ -5,8 +5,11 @@ Start-up: charart-cli on the default text against `charart-cli --version`,
 as whole processes, each in a home of its own that starts empty (a machine
 where charart never ran) and then again in the same home (every later run).
 Counted two ways: instructions under callgrind (exact, when valgrind is
-installed) and CPU time (user + system, the median of --runs runs). The
-goal is the default run within 1.5 times --version.
+installed), and wall time from spawning the process to reaping it, the
+two commands taking turns so that a busy moment weighs on both (the
+median of --runs each; the kernel's CPU accounting is too coarse for runs
+of a few milliseconds). The goal is the default run within 1.5 times
+--version.
 
 Glyph budget: at --ppi 4800 and size D a glyph takes some 400 KB, so the
 8 MiB budget holds about twenty. The time for 3,000 units cycling through
@@ -18,7 +21,6 @@ usage: bench/fonts.py [--cli PATH] [--runs N] [--no-budget]
 import argparse
 import os
 import re
-import resource
 import shutil
 import statistics
 import subprocess
@@ -54,11 +56,15 @@ def instructions(command, env):
     return int(found.group(1)) if found else None
 
 
-def cpu_seconds(command, env):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(command, env=env, stdout=subprocess.DEVNULL, check=True)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+def wall_seconds(command, env):
+    with open(os.devnull, "wb") as devnull:
+        started = time.perf_counter()
+        pid = os.posix_spawn(command[0], command, env, file_actions=[(os.POSIX_SPAWN_DUP2, devnull.fileno(), 1)])
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter() - started
+    if status != 0:
+        raise SystemExit(f"{' '.join(command)} failed")
+    return elapsed
 
 
 def startup(cli, runs):
@@ -80,16 +86,16 @@ def startup(cli, runs):
         for run in ("first run", "later run"):
             times = {"version": [], "default": []}
             for i in range(runs):
-                home = os.path.join(folder, f"cpu-{i}")
+                home = os.path.join(folder, f"wall-{i}")
                 if run == "first run" or not os.path.isdir(home):
                     shutil.rmtree(home, ignore_errors=True)
                     os.makedirs(home)
                 env = environment(home)
-                times["version"].append(cpu_seconds(version, env))
-                times["default"].append(cpu_seconds(default, env))
+                times["version"].append(wall_seconds(version, env))
+                times["default"].append(wall_seconds(default, env))
             base = statistics.median(times["version"])
             own = statistics.median(times["default"])
-            print(f"  CPU time, {run}, median of {runs}: {own * 1e3:.1f} ms against {base * 1e3:.1f} ms: "
+            print(f"  wall time, {run}, median of {runs}: {own * 1e3:.1f} ms against {base * 1e3:.1f} ms: "
                   f"{own / base:.2f}x")
         leftovers = [os.path.relpath(os.path.join(d, f), folder) for d, _, files in os.walk(folder) for f in files]
         stray = [f for f in leftovers if "/.cache/fontconfig/" not in "/" + f]
@@ -111,7 +117,7 @@ def budget(cli):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", default=default_cli())
-    ap.add_argument("--runs", type=int, default=31)
+    ap.add_argument("--runs", type=int, default=101)
     ap.add_argument("--no-budget", action="store_true")
     a = ap.parse_args()
     startup(a.cli, a.runs)

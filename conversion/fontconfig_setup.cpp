@@ -1,10 +1,11 @@
 #include "fontconfig_setup.h"
 
 #include <fontconfig/fontconfig.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <string_view>
 #include <new>
 #include <stdexcept>
 
@@ -51,11 +52,16 @@ bool userChoseConfiguration()
     return false;
 }
 
+// Plain readlink: std::filesystem's path parsing is a measurable part of a
+// short run's own work.
 std::string executableDirectory()
 {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : exe.parent_path().string();
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || std::size_t(length) >= sizeof path)
+        return {};
+    const std::string_view exe(path, std::size_t(length));
+    return std::string(exe.substr(0, exe.rfind('/')));
 }
 
 bool readable(const std::string& file)
