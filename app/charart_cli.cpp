@@ -225,7 +225,7 @@ int run(const std::vector<std::string>& arguments)
     // Running out of memory in either goes on to main().
     try {
         if (options.fontFile)
-            faceOf(*options.fontFile);
+            FontLibrary::shared().fileFace(*options.fontFile);
     } catch (const ConversionError& error) {
         complain(error.what());
         std::cerr << cli::kUsage << '\n';

@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "conversion_error.h"
 #include "owned.h"
@@ -26,6 +29,22 @@ bool looksLikeFontFile(std::string_view path)
     std::string ending(path.substr(path.size() - 4));
     std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ending == ".ttf" || ending == ".otf" || ending == ".ttc" || ending == ".otc";
+}
+
+// The installed face at `path` (absolute, links resolved) and `index`, as
+// fontconfig's cache describes it.
+FcPattern* installedFace(FcConfig* config, const char* path, int index)
+{
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int faceIndex = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &faceIndex) == FcResultMatch && faceIndex == index &&
+            std::strcmp(reinterpret_cast<const char*>(file), path) == 0)
+            return fonts->fonts[i];
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -50,7 +69,7 @@ std::optional<FontFile> fontFileReference(std::string_view value)
     return file;
 }
 
-FaceSource faceOf(const FontFile& file)
+FaceSource faceOf(const FontFile& file, FcConfig* config)
 {
     const std::string named = "font file \"" + file.path + "\"";
     // Looked at before anything opens it, which would wait for a FIFO's
@@ -60,6 +79,21 @@ FaceSource faceOf(const FontFile& file)
         throw ConversionError("Cannot use " + named + ": " + systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
         throw ConversionError("Cannot use " + named + ": it is not a regular file");
+    if (config) {
+        // Under the path as given first: a link in a font folder may be
+        // listed under other names than the file it points to.
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(file.path, error).lexically_normal().string();
+        const Owned<char, free> resolved(realpath(file.path.c_str(), nullptr));
+        FcPattern* known = error ? nullptr : installedFace(config, absolute.c_str(), file.index);
+        if (!known && resolved)
+            known = installedFace(config, resolved.get(), file.index);
+        if (known) {
+            FaceSource face = faceSourceOf(known);
+            face.file = file.path;
+            return face;
+        }
+    }
     const auto query = [&](int index, int* faces) {
         return Owned<FcPattern, FcPatternDestroy>(
             FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr, faces));

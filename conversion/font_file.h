@@ -6,6 +6,8 @@
 
 #include "face_source.h"
 
+typedef struct _FcConfig FcConfig;
+
 namespace charart {
 
 // A face asked for by its font file rather than by name: a TrueType or
@@ -22,8 +24,10 @@ struct FontFile {
 std::optional<FontFile> fontFileReference(std::string_view value);
 
 // The face `file` names, with what fontconfig reads from it (family and
-// characters). Throws ConversionError saying why the file cannot be used:
-// it cannot be read, is no font, or has no such face.
-FaceSource faceOf(const FontFile& file);
+// characters). A face among `config`'s fonts comes from fontconfig's cache;
+// any other file is read, which for a large collection takes most of a
+// run. Throws ConversionError saying why the file cannot be used: it cannot
+// be read, is no font, or has no such face.
+FaceSource faceOf(const FontFile& file, FcConfig* config = nullptr);
 
 }  // namespace charart

@@ -87,11 +87,17 @@ std::shared_ptr<Font> FontLibrary::font(const FontFile& file, int pixelHeight)
 {
     const std::string key = '\0' + file.path + ':' + std::to_string(file.index);
     return kept(key, pixelHeight, [&] {
-        FaceSource face = faceOf(file);
+        FaceSource face = fileFace(file);
         std::string family = face.family;
-        configuration();
         return std::make_shared<FaceList>(config_, std::move(family), std::vector<FaceSource>{std::move(face)});
     });
+}
+
+FaceSource FontLibrary::fileFace(const FontFile& file)
+{
+    if (!lastFileFace_ || lastFileFace_->first != file)
+        lastFileFace_.emplace(file, faceOf(file, configuration()));
+    return lastFileFace_->second;
 }
 
 }  // namespace charart

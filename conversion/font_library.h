@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "face_source.h"
@@ -50,6 +52,10 @@ public:
     // the face's family name. Throws ConversionError when the file cannot be
     // used (see faceOf()).
     std::shared_ptr<Font> font(const FontFile& file, int pixelHeight);
+    // The face in `file` (see faceOf()), found through this library's
+    // configuration. The last one asked for is kept, so checking a file
+    // before drawing with it reads it once.
+    FaceSource fileFace(const FontFile& file);
 
     static constexpr std::size_t kKeptFonts = 16;
     std::size_t keptFonts() const { return fonts_.size(); }
@@ -77,6 +83,7 @@ private:
         std::shared_ptr<Font> font;
     };
     std::list<Kept> fonts_;  // most recently used first
+    std::optional<std::pair<FontFile, FaceSource>> lastFileFace_;
 };
 
 }  // namespace charart

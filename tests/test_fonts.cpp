@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,8 @@ TEST(FontLibrary, AFaceInstalledUnderTheExactNameWins)
     FontLibrary library({config.string(), {}});
     EXPECT_EQ(library.resolve("仿宋").front().file, renamed.string());
     EXPECT_NE(library.resolve("楷体").front().file, renamed.string());
+    // Asked for by its file, the face is the one fontconfig lists, renamed.
+    EXPECT_EQ(library.fileFace({renamed.string(), 0}).family, "仿宋");
 }
 
 TEST(FontLibrary, TheTableNamesTheSameFacesAsUnderTheSystemsFullConfiguration)
@@ -251,6 +254,24 @@ TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(fontFileReference(c.value), c.file) << c.value;
+}
+
+TEST(FontLibrary, AnInstalledFontFileIsTakenFromFontconfigsCacheAsTheFileDescribesIt)
+{
+    const FontFile installed{"/usr/share/fonts/truetype/cwtex/cwfs.ttf", 0};
+    const FaceSource read = faceOf(installed);
+    TemporaryFolder dir("link");
+    const std::string link = (dir.path / "link.ttf").string();
+    fs::create_symlink(installed.path, link);
+    for (const FontFile& file : {installed, FontFile{link, 0}}) {
+        SCOPED_TRACE(file.path);
+        const FaceSource cached = FontLibrary::shared().fileFace(file);
+        EXPECT_EQ(cached.file, file.path);
+        EXPECT_EQ(cached.index, 0);
+        EXPECT_EQ(cached.family, read.family);
+        for (char32_t c : gb2312Characters())
+            ASSERT_EQ(cached.characters->has(c), read.characters->has(c)) << std::hex << std::uint32_t(c);
+    }
 }
 
 TEST(FontLibrary, AFontOutlivesItsLibrary)
