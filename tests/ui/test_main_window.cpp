@@ -403,6 +403,7 @@ private slots:
         QTest::newRow("楷体, 28 points") << text << "■" << "\u3000" << 7 << 3 << 0 << QColor();
         QTest::newRow("own fill strings") << "字A" << "#" << ".." << 0 << 1 << 0 << QColor();
         QTest::newRow("empty text") << "" << "■" << "\u3000" << 5 << 0 << 0 << QColor();
+        QTest::newRow("letters in pairs, 方正大黑简体") << "WM ok 墨" << "■" << "\u3000" << 4 << 1 << 0 << QColor();
         QTest::newRow("120 ppi") << text << "■" << "\u3000" << 5 << 2 << 120 << QColor();
         QTest::newRow("ink is the window text colour")
             << text << "■" << "\u3000" << 5 << 0 << 0 << QColor(0x20, 0x40, 0x60);
