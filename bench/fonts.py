@@ -16,7 +16,12 @@ Glyph budget: at --ppi 4800 and size D a glyph takes some 400 KB, so the
 10, 20, 30 and 40 distinct characters should grow with their number,
 without a cliff where they stop fitting.
 
-usage: bench/fonts.py [--cli PATH] [--runs N] [--no-budget]
+With --floor (charart_startup_floor, built with the benchmarks) it also
+counts the same font work done straight with fontconfig and FreeType,
+against that program exiting at once: what the libraries alone add, and so
+the lowest ratio any program drawing through them could reach.
+
+usage: bench/fonts.py [--cli PATH] [--floor PATH] [--runs N] [--no-budget]
 """
 import argparse
 import os
@@ -67,7 +72,7 @@ def wall_seconds(command, env):
     return elapsed
 
 
-def startup(cli, runs):
+def startup(cli, runs, floor=None):
     version = [cli, "--version"]
     default = [cli, TEXT]
     print(f"start-up: '{' '.join(default)}' against '{' '.join(version)}' (goal: within {GOAL}x)")
@@ -97,6 +102,23 @@ def startup(cli, runs):
             own = statistics.median(times["default"])
             print(f"  wall time, {run}, median of {runs}: {own * 1e3:.1f} ms against {base * 1e3:.1f} ms: "
                   f"{own / base:.2f}x")
+        if floor:
+            env = environment(os.path.join(folder, "callgrind"))
+            if shutil.which("valgrind"):
+                bare = instructions([floor], env)
+                work = instructions([floor, "x"], env)
+                base = instructions(version, env)
+                if bare and work and base:
+                    print(f"  the libraries alone: {(work - bare) / 1e6:.2f} M instructions for the same font work; "
+                          f"on top of --version that is {(base + work - bare) / base:.2f}x")
+            times = {"bare": [], "work": [], "version": []}
+            for _ in range(runs):
+                times["bare"].append(wall_seconds([floor], env))
+                times["work"].append(wall_seconds([floor, "x"], env))
+                times["version"].append(wall_seconds(version, env))
+            bare, work, base = (statistics.median(times[k]) for k in ("bare", "work", "version"))
+            print(f"  the libraries alone by wall time: {(work - bare) * 1e3:.1f} ms; "
+                  f"on top of --version that is {(base + work - bare) / base:.2f}x")
         leftovers = [os.path.relpath(os.path.join(d, f), folder) for d, _, files in os.walk(folder) for f in files]
         stray = [f for f in leftovers if "/.cache/fontconfig/" not in "/" + f]
         print(f"  files written into the homes other than fontconfig's cache: {len(stray)}")
@@ -117,10 +139,11 @@ def budget(cli):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", default=default_cli())
+    ap.add_argument("--floor", help="charart_startup_floor, to count what the libraries alone take")
     ap.add_argument("--runs", type=int, default=101)
     ap.add_argument("--no-budget", action="store_true")
     a = ap.parse_args()
-    startup(a.cli, a.runs)
+    startup(a.cli, a.runs, a.floor)
     if not a.no_budget:
         budget(a.cli)
 
