@@ -31,8 +31,8 @@ bool looksLikeFontFile(std::string_view path)
     return ending == ".ttf" || ending == ".otf" || ending == ".ttc" || ending == ".otc";
 }
 
-// The installed face at `path` (absolute, links resolved) and `index`, as
-// fontconfig's cache describes it.
+// The face fontconfig lists under the absolute `path` and `index`, as its
+// cache describes it.
 FcPattern* installedFace(FcConfig* config, const char* path, int index)
 {
     FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
