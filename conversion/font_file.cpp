@@ -84,10 +84,11 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         // listed under other names than the file it points to.
         std::error_code error;
         const std::string absolute = std::filesystem::absolute(file.path, error).lexically_normal().string();
-        const Owned<char, free> resolved(realpath(file.path.c_str(), nullptr));
         FcPattern* known = error ? nullptr : installedFace(config, absolute.c_str(), file.index);
-        if (!known && resolved)
-            known = installedFace(config, resolved.get(), file.index);
+        if (!known) {
+            const Owned<char, free> resolved(realpath(file.path.c_str(), nullptr));
+            known = resolved ? installedFace(config, resolved.get(), file.index) : nullptr;
+        }
         if (known) {
             FaceSource face = faceSourceOf(known);
             face.file = file.path;

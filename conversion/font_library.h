@@ -45,8 +45,8 @@ public:
     std::shared_ptr<Font> font(std::string_view faceName, int pixelHeight);
     // The font single-byte characters are drawn with, so that two share a
     // square cell: the name's faces with half-width letters first (see
-    // charart-half-width.conf), or the name's font itself when its preferred face
-    // is the same.
+    // charart-half-width.conf), or the name's font itself when its preferred
+    // face is the same.
     std::shared_ptr<Font> halfWidthFont(std::string_view faceName, int pixelHeight);
     // A font of the face in `file`, with characters it lacks drawn as for
     // the face's family name. Throws ConversionError when the file cannot be

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string_view>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "xml_text.h"
 
