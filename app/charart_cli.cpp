@@ -17,19 +17,19 @@
 #include <string_view>
 #include <vector>
 
-#include "art_formats.h"
-#include "bmp_reader.h"
+#include "charart/formats.h"
+#include "charart/bmp_reader.h"
 #include "charart_version.h"
 #include "cli_options.h"
-#include "conversion.h"
-#include "conversion_error.h"
-#include "font_library.h"
-#include "grid.h"
-#include "image_writer.h"
-#include "input_file.h"
-#include "output_file.h"
+#include "charart/art.h"
+#include "charart/error.h"
+#include "charart/font_library.h"
+#include "text/grid.h"
+#include "charart/image_writer.h"
+#include "charart/input_file.h"
+#include "charart/output_file.h"
 #include "terminal_width.h"
-#include "text_encoding.h"
+#include "charart/text_encoding.h"
 
 
 namespace {

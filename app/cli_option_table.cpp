@@ -1,6 +1,6 @@
 #include "cli_option_table.h"
 
-#include "settings.h"
+#include "charart/settings.h"
 
 namespace charart::cli {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "output_file.h"
+#include "charart/output_file.h"
 
 namespace charart::cli {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "art_formats.h"
+#include "charart/formats.h"
 #include "cli_option_table.h"
-#include "font_file.h"
-#include "settings.h"
+#include "fonts/font_file.h"
+#include "charart/settings.h"
 
 namespace charart::cli {
 

@@ -1,7 +1,7 @@
 #include "option_docs.h"
 
 #include "cli_option_table.h"
-#include "settings.h"
+#include "charart/settings.h"
 
 namespace charart::cli {
 

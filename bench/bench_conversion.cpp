@@ -25,22 +25,22 @@
 #include <utility>
 #include <vector>
 
-#include "bitmap.h"
-#include "bmp_reader.h"
-#include "canvas.h"
-#include "conversion.h"
-#include "font.h"
-#include "font_library.h"
-#include "fontconfig_setup.h"
-#include "image_writer.h"
-#include "settings.h"
-#include "text_units.h"
+#include "charart/bitmap.h"
+#include "charart/bmp_reader.h"
+#include "art/canvas.h"
+#include "charart/art.h"
+#include "fonts/font.h"
+#include "charart/font_library.h"
+#include "fonts/fontconfig_setup.h"
+#include "charart/image_writer.h"
+#include "charart/settings.h"
+#include "text/units.h"
 
 using namespace charart;
 
 namespace {
 
-// Must match outlineLoadFlags() and the render mode in conversion/font.cpp,
+// Must match outlineLoadFlags() and the render mode in lib/fonts/font.cpp,
 // or the floor measures a different rasterisation from the conversion's.
 FT_Int32 floorLoadFlags(int pixelHeight)
 {
@@ -247,7 +247,7 @@ FloorPlan planFloor(const ConversionInputs& inputs)
     return plan;
 }
 
-// Opened and sized the way conversion/font.cpp opens its faces.
+// Opened and sized the way lib/fonts/font.cpp opens its faces.
 std::vector<FT_Face> openFaces(const FloorPlan& plan)
 {
     static const FreeTypeLibrary library = openFreeType();
@@ -275,7 +275,7 @@ void rasterise(const FloorPlan& plan, const std::vector<FT_Face>& faces)
     const FT_Int32 loadFlags = floorLoadFlags(plan.pixelHeight);
     for (const auto& [face, c] : plan.glyphs) {
         // A glyph from an embedded bitmap strike comes ready; an outline is
-        // rendered, as conversion/font.cpp does.
+        // rendered, as lib/fonts/font.cpp does.
         const FT_GlyphSlot slot = faces[face]->glyph;
         if (FT_Load_Char(faces[face], FT_ULong(c), loadFlags) == 0 && slot->format != FT_GLYPH_FORMAT_BITMAP)
             FT_Render_Glyph(slot, kFloorRenderMode);

@@ -26,10 +26,10 @@
 
 #include "application.h"
 #include "clipboard.h"
-#include "conversion.h"
+#include "charart/art.h"
 #include "main.h"
 #include "result_text.h"
-#include "text_units.h"
+#include "text/units.h"
 
 using namespace charart;
 

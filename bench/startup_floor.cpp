@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "face_source.h"
-#include "fontconfig_setup.h"
-#include "settings.h"
-#include "text_units.h"
+#include "fonts/face_source.h"
+#include "fonts/fontconfig_setup.h"
+#include "charart/settings.h"
+#include "text/units.h"
 
 using namespace charart;
 

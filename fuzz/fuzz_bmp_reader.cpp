@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "bmp_reader.h"
-#include "conversion_error.h"
+#include "charart/bmp_reader.h"
+#include "charart/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

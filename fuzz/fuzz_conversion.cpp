@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_reader.h"
-#include "conversion.h"
-#include "conversion_error.h"
-#include "grid.h"
-#include "text_units.h"
+#include "charart/bmp_reader.h"
+#include "charart/art.h"
+#include "charart/error.h"
+#include "text/grid.h"
+#include "text/units.h"
 
 namespace {
 

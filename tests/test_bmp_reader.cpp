@@ -1,4 +1,4 @@
-#include "bmp_reader.h"
+#include "charart/bmp_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conversion_error.h"
+#include "charart/error.h"
 
 namespace charart {
 namespace {

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "bitmap.h"
-#include "bmp_reader.h"
+#include "charart/bitmap.h"
+#include "charart/bmp_reader.h"
 #include "cli_option_table.h"
 #include "cli_options.h"
 #include "cli_runner.h"
-#include "image_writer.h"
+#include "charart/image_writer.h"
 
 namespace fs = std::filesystem;
 

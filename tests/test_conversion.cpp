@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
-#include "canvas.h"
-#include "conversion.h"
-#include "conversion_error.h"
-#include "grid.h"
-#include "image_writer.h"
-#include "text_units.h"
+#include "charart/bitmap.h"
+#include "art/canvas.h"
+#include "charart/art.h"
+#include "charart/error.h"
+#include "text/grid.h"
+#include "charart/image_writer.h"
+#include "text/units.h"
 
 using namespace charart;
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "conversion.h"
-#include "font.h"
-#include "font_file.h"
-#include "font_library.h"
-#include "fontconfig_setup.h"
-#include "settings.h"
-#include "text_encoding.h"
-#include "text_units.h"
+#include "art/canvas.h"
+#include "charart/art.h"
+#include "fonts/font.h"
+#include "fonts/font_file.h"
+#include "charart/font_library.h"
+#include "fonts/fontconfig_setup.h"
+#include "charart/settings.h"
+#include "charart/text_encoding.h"
+#include "text/units.h"
 
 using namespace charart;
 namespace fs = std::filesystem;

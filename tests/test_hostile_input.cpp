@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "text_encoding.h"
+#include "charart/text_encoding.h"
 
 using namespace charart::testing;
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "bmp_reader.h"
-#include "conversion_error.h"
-#include "image_writer.h"
+#include "charart/bmp_reader.h"
+#include "charart/error.h"
+#include "charart/image_writer.h"
 
 using namespace charart;
 

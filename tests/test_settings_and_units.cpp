@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "settings.h"
-#include "text_encoding.h"
-#include "text_units.h"
+#include "charart/error.h"
+#include "charart/settings.h"
+#include "charart/text_encoding.h"
+#include "text/units.h"
 
 using namespace charart;
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "conversion_error.h"
+#include "charart/error.h"
 #include "font_configuration.h"
 
 // Resources of a static library are only linked in when something names them.

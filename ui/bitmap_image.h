@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "bitmap.h"
+#include "charart/bitmap.h"
 
 namespace charart::ui {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "font_library.h"
+#include "charart/font_library.h"
 
 namespace charart::ui {
 

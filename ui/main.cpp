@@ -10,8 +10,8 @@
 
 #include "bitmap_image.h"
 #include "clipboard.h"
-#include "conversion.h"
-#include "conversion_error.h"
+#include "charart/art.h"
+#include "charart/error.h"
 #include "form_scaling.h"
 #include "result_text.h"
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "bitmap.h"
+#include "charart/bitmap.h"
 #include "ui_main.h"
 
 namespace charart::ui {

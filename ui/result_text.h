@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "conversion.h"
+#include "charart/art.h"
 
 namespace charart::ui {
 

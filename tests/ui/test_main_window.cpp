@@ -21,11 +21,11 @@
 #include "application.h"
 #include "bitmap_image.h"
 #include "clipboard.h"
-#include "conversion.h"
-#include "font_library.h"
-#include "image_writer.h"
+#include "charart/art.h"
+#include "charart/font_library.h"
+#include "charart/image_writer.h"
 #include "main.h"
-#include "settings.h"
+#include "charart/settings.h"
 #include "ui_test_main.h"
 
 using namespace charart;

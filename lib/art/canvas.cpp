@@ -1,0 +1,269 @@
+#include "art/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "fonts/font.h"
+#include "charart/settings.h"
+#include "text/units.h"
+
+namespace charart {
+
+namespace {
+
+constexpr int kMaxFaceNameBytes = 31;
+
+}  // namespace
+
+Canvas::Canvas(Bitmap& bitmap, FontLibrary& fonts)
+    : bitmap_(bitmap), fonts_(fonts), surfaceHeight_(bitmap.height())
+{
+}
+
+void Canvas::setFontName(std::string_view name)
+{
+    std::size_t pos = 0;
+    int bytes = 0;
+    while (pos < name.size()) {
+        std::size_t next = pos;
+        bytes += gbkByteWidth(nextCodePoint(name, next));
+        if (bytes > kMaxFaceNameBytes)
+            break;
+        pos = next;
+    }
+    std::string kept(name.substr(0, pos));
+    if (kept != fontName_) {
+        fontName_ = std::move(kept);
+        font_.reset();
+        halfWidthFont_.reset();
+    }
+}
+
+void Canvas::setFontFile(std::optional<FontFile> file)
+{
+    if (file != fontFile_) {
+        fontFile_ = std::move(file);
+        font_.reset();
+        halfWidthFont_.reset();
+    }
+}
+
+void Canvas::setFontSize(int points, int ppi)
+{
+    if (points != points_ || ppi != ppi_) {
+        points_ = points;
+        ppi_ = ppi;
+        font_.reset();
+        halfWidthFont_.reset();
+    }
+}
+
+void Canvas::setBand(long long originY, long long surfaceHeight)
+{
+    originY_ = originY;
+    surfaceHeight_ = surfaceHeight;
+}
+
+Font& Canvas::font()
+{
+    if (!font_) {
+        const int pixelHeight = std::max(1, std::abs(characterHeight(points_, ppi_)));
+        font_ = fontFile_ ? fonts_.font(*fontFile_, pixelHeight) : fonts_.font(fontName_, pixelHeight);
+    }
+    return *font_;
+}
+
+// Asked for only once a single-byte character comes, since finding its
+// faces costs a short run as much as finding the name's.
+Font& Canvas::halfWidthFont()
+{
+    if (!halfWidthFont_) {
+        Font& whole = font();
+        halfWidthFont_ = fontFile_ ? font_ : fonts_.halfWidthFont(fontName_, whole.pixelHeight());
+    }
+    return *halfWidthFont_;
+}
+
+// Each font's glyphs stand on its own baseline: one em box tall, with its
+// ideographs centred, like the box the text fills.
+TextLayout Canvas::layout(std::string_view text)
+{
+    TextLayout out;
+    out.reach = {0, font().height()};
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = nextCodePoint(text, pos);
+        Font& f = gbkByteWidth(c) == 1 ? halfWidthFont() : font();
+        std::shared_ptr<const Glyph> g = f.glyph(c);
+        if (g->rows > 0 && g->width > 0) {
+            out.reach.top = std::min(out.reach.top, f.ascent() - g->top);
+            out.reach.bottom = std::max(out.reach.bottom, f.ascent() - g->top + g->rows);
+        }
+        const int advance = g->advance;
+        out.glyphs.push_back({std::move(g), out.width, f.ascent()});
+        out.width += advance;
+    }
+    if (cell_ > 0 && !out.glyphs.empty() && out.glyphs.size() <= 2 && !text.empty() && text.size() <= 2 * 2 &&
+        std::all_of(text.begin(), text.end(), [](char byte) { return (byte & 0x80) == 0; }))
+        fitInCell(out);
+    return out;
+}
+
+Reach Canvas::reachBound(std::string_view characters)
+{
+    const int cell = std::exchange(cell_, 0);
+    Reach bound = layout(characters).reach;
+    cell_ = cell;
+    bound.bottom = std::max(bound.bottom, cell_);
+    return bound;
+}
+
+namespace {
+
+// The extent of a layout's ink, from its top left.
+struct InkBox {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    bool any = false;
+};
+
+InkBox inkOf(const TextLayout& layout)
+{
+    InkBox box;
+    for (const TextLayout::Placed& placed : layout.glyphs) {
+        const Glyph& g = *placed.glyph;
+        if (!g.ink)
+            continue;
+        const int left = placed.pen + g.left;
+        const int top = placed.baseline - g.top;
+        box = box.any ? InkBox{std::min(box.left, left), std::max(box.right, left + g.width),
+                               std::min(box.top, top), std::max(box.bottom, top + g.rows), true}
+                      : InkBox{left, left + g.width, top, top + g.rows, true};
+    }
+    return box;
+}
+
+// How far to move [first, last) so that it lies within [0, size), as far
+// as it can.
+int shiftInto(int first, int last, int size)
+{
+    if (last > size)
+        return -std::min(last - size, std::max(first, 0));
+    if (first < 0)
+        return std::min(-first, std::max(size - last, 0));
+    return 0;
+}
+
+// Maps a run of `length` pixels starting at `from` onto `size` pixels from 0.
+struct Squeeze {
+    int from;
+    int length;
+    int size;
+    int operator()(int at) const
+    {
+        return length <= size ? at - from : int((long long)(at - from) * size / length);
+    }
+};
+
+// `glyph` squeezed across and down, its top left at (`left`, `top`) from
+// the text's: a pixel is inked when any pixel squeezed onto it is.
+std::shared_ptr<const Glyph> condensed(const Glyph& glyph, int left, int top, Squeeze across, Squeeze down,
+                                       int& newLeft, int& newTop)
+{
+    newLeft = across(left);
+    newTop = down(top);
+    auto out = std::make_shared<Glyph>(glyph);
+    out->width = across(left + glyph.width - 1) - newLeft + 1;
+    out->rows = down(top + glyph.rows - 1) - newTop + 1;
+    out->bits.assign((std::size_t(out->width) * std::size_t(out->rows) + 7) / 8, 0);
+    for (int y = 0; y < glyph.rows; ++y)
+        for (int x = 0; x < glyph.width; ++x)
+            if (glyph.inkAt(x, y)) {
+                const std::size_t bit = std::size_t(down(top + y) - newTop) * std::size_t(out->width) +
+                                        std::size_t(across(left + x) - newLeft);
+                out->bits[bit >> 3] |= std::uint8_t(1u << (bit & 7));
+            }
+    return out;
+}
+
+}  // namespace
+
+// Half-width faces make most pairs fit as they are; what still reaches out
+// is moved in, and a pair wider than the cell is condensed across, which
+// thins its letters, as the last resort.
+void Canvas::fitInCell(TextLayout& layout)
+{
+    const InkBox ink = inkOf(layout);
+    if (!ink.any)
+        return;
+    const int across = shiftInto(ink.left, ink.right, cell_);
+    const int down = shiftInto(ink.top, ink.bottom, cell_);
+    const bool wide = ink.right - ink.left > cell_;
+    const bool tall = ink.bottom - ink.top > cell_;
+    for (TextLayout::Placed& placed : layout.glyphs) {
+        const Glyph& g = *placed.glyph;
+        if (!(wide || tall) || !g.ink) {
+            placed.pen += wide ? 0 : across;
+            placed.baseline += tall ? 0 : down;
+            continue;
+        }
+        const Squeeze squeezeAcross = wide ? Squeeze{ink.left, ink.right - ink.left, cell_}
+                                           : Squeeze{-across, cell_, cell_};
+        const Squeeze squeezeDown = tall ? Squeeze{ink.top, ink.bottom - ink.top, cell_}
+                                         : Squeeze{-down, cell_, cell_};
+        int left = 0;
+        int top = 0;
+        std::shared_ptr<const Glyph> squeezed =
+            condensed(g, placed.pen + g.left, placed.baseline - g.top, squeezeAcross, squeezeDown, left, top);
+        placed.pen = left - squeezed->left;
+        placed.baseline = top + squeezed->top;
+        placed.glyph = std::move(squeezed);
+    }
+    const InkBox fitted = inkOf(layout);
+    layout.reach = {std::min(0, fitted.top), std::max(font().height(), fitted.bottom)};
+}
+
+void Canvas::fillWhite(long long x, long long y, int width, int height)
+{
+    const long long top = std::max<long long>({y, originY_, 0});
+    const long long bottom = std::min<long long>({y + height, originY_ + bitmap_.height(), surfaceHeight_});
+    const long long left = std::max<long long>(x, 0);
+    const long long right = std::min<long long>(x + width, bitmap_.width());
+    if (left >= right)
+        return;
+    for (long long row = top; row < bottom; ++row) {
+        Colour* line = bitmap_.row(int(row - originY_));
+        std::fill(line + left, line + right, kWhite);
+    }
+}
+
+// Every pixel of a glyph is ink or not, so drawing sets pixels to the ink
+// colour and leaves the rest as they are.
+void Canvas::textOut(long long x, long long y, const TextLayout& layout)
+{
+    fillWhite(x, y, layout.width, font().height());
+
+    const long long rowBegin = std::max<long long>(originY_, 0);
+    const long long rowEnd = std::min<long long>(originY_ + bitmap_.height(), surfaceHeight_);
+    for (const TextLayout::Placed& placed : layout.glyphs) {
+        const Glyph& g = *placed.glyph;
+        if (!g.ink)
+            continue;
+        const long long gx = x + placed.pen + g.left;
+        const long long gy = y + placed.baseline - g.top;
+        const long long yBegin = std::max<long long>(gy, rowBegin);
+        const long long yEnd = std::min<long long>(gy + g.rows, rowEnd);
+        const int xBegin = int(std::clamp<long long>(-gx, 0, g.width));
+        const int xEnd = int(std::clamp<long long>(bitmap_.width() - gx, 0, g.width));
+        for (long long sy = yBegin; sy < yEnd; ++sy) {
+            Colour* line = bitmap_.row(int(sy - originY_));
+            for (int column = xBegin; column < xEnd; ++column)
+                if (g.inkAt(column, int(sy - gy)))
+                    line[gx + column] = ink_;
+        }
+    }
+}
+
+}  // namespace charart

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charart/bitmap.h"
+#include "charart/font_library.h"
+
+namespace charart {
+
+class Font;
+struct Glyph;
+
+// Rows that drawing a text at y may change, relative to y: its extent box
+// plus any glyph overhang above or below it.
+struct Reach {
+    int top = 0;
+    int bottom = 0;
+};
+
+// A text laid out once, for its extent box, its reach and its drawing alike.
+struct TextLayout {
+    struct Placed {
+        std::shared_ptr<const Glyph> glyph;
+        int pen = 0;       // from the text's left edge
+        int baseline = 0;  // from the text's top
+    };
+    std::vector<Placed> glyphs;
+    int width = 0;  // of the extent box, which is one line tall
+    Reach reach;
+};
+
+// Draws text on a bitmap the way a window toolkit's canvas does: the text's
+// whole extent box is painted white first, then the glyphs go on top in the
+// ink colour, clipped to the bitmap.
+//
+// The canvas may look at a band of a taller surface: `originY` is the
+// surface row that the bitmap's first row holds, and `surfaceHeight` the
+// surface's full height. Reads and writes use surface coordinates.
+class Canvas {
+public:
+    explicit Canvas(Bitmap& bitmap, FontLibrary& fonts = FontLibrary::shared());
+
+    // A face name keeps at most 31 bytes in GBK, cut at a character boundary.
+    void setFontName(std::string_view name);
+    const std::string& fontName() const { return fontName_; }
+    // A font file to draw with instead of the named face, when set.
+    void setFontFile(std::optional<FontFile> file);
+    void setFontSize(int points, int ppi);
+    void setInk(Colour ink) { ink_ = ink; }
+
+    void setBand(long long originY, long long surfaceHeight);
+
+    // The square cell, `size` pixels each way from the text's top left,
+    // that a unit of single-byte characters must stay inside (0: none). Such
+    // a unit is moved into it where it has room, and condensed across only
+    // when it is wider than the cell.
+    void setCell(int size) { cell_ = size; }
+
+    TextLayout layout(std::string_view text);
+    void textOut(long long x, long long y, const TextLayout& layout);
+
+    // The same, for a text laid out only for the one use.
+    using Reach = charart::Reach;
+    Reach reach(std::string_view text) { return layout(text).reach; }
+    // Rows that any unit made of `characters` may reach, placed in its cell.
+    Reach reachBound(std::string_view characters);
+    void textOut(long long x, long long y, std::string_view text) { textOut(x, y, layout(text)); }
+
+    Colour pixel(long long x, long long y) const
+    {
+        return y < 0 || y >= surfaceHeight_ ? kInvalidColour : bitmap_.pixel(x, y - originY_);
+    }
+
+    // The pixels of surface row y that the bitmap holds, left to right;
+    // empty outside the surface.
+    std::span<const Colour> row(long long y) const
+    {
+        const long long local = y - originY_;
+        if (y < 0 || y >= surfaceHeight_ || local < 0 || local >= bitmap_.height())
+            return {};
+        return {bitmap_.row(int(local)), std::size_t(bitmap_.width())};
+    }
+
+    Font& font();
+    // The font for single-byte characters, two of which share a cell.
+    Font& halfWidthFont();
+
+private:
+    void fillWhite(long long x, long long y, int width, int height);
+    void fitInCell(TextLayout& layout);
+
+    Bitmap& bitmap_;
+    FontLibrary& fonts_;
+    std::string fontName_ = "MS Sans Serif";
+    std::optional<FontFile> fontFile_;
+    int points_ = 8;
+    int ppi_ = 96;
+    Colour ink_ = kBlack;
+    int cell_ = 0;
+    long long originY_ = 0;
+    long long surfaceHeight_;
+    std::shared_ptr<Font> font_;
+    std::shared_ptr<Font> halfWidthFont_;
+};
+
+}  // namespace charart

@@ -1,0 +1,287 @@
+#include "charart/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "charart/bmp_reader.h"
+#include "charart/error.h"
+
+namespace charart {
+
+namespace {
+
+// Temporary names that exist right now, for the signal handler to remove.
+// A process writes at most a few files at once; plain arrays keep the
+// handler async-signal-safe.
+constexpr std::size_t kTempSlots = 8;
+char tempNames[kTempSlots][PATH_MAX];
+volatile sig_atomic_t tempUsed[kTempSlots];
+
+constexpr std::array kFatalSignals{SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ};
+
+void removeTempFilesAndDie(int signal)
+{
+    for (std::size_t i = 0; i < kTempSlots; ++i)
+        if (tempUsed[i])
+            unlink(tempNames[i]);
+    // SA_RESETHAND restored the default action, so this ends the process
+    // the way the signal would have, once the handler returns.
+    raise(signal);
+}
+
+void installSignalHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (int signal : kFatalSignals) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN)
+            continue;  // what the parent ignored stays ignored
+        struct sigaction action {};
+        action.sa_handler = removeTempFilesAndDie;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the fatal signals off while a temporary name comes or goes, so the
+// handler never misses a name nor removes one that is not ours.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kFatalSignals)
+            sigaddset(&set, signal);
+        sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+void registerTemp(const std::string& name)
+{
+    if (name.size() >= PATH_MAX)
+        return;
+    for (std::size_t i = 0; i < kTempSlots; ++i)
+        if (!tempUsed[i]) {
+            std::memcpy(tempNames[i], name.c_str(), name.size() + 1);
+            tempUsed[i] = 1;
+            return;
+        }
+}
+
+void unregisterTemp(const std::string& name)
+{
+    for (std::size_t i = 0; i < kTempSlots; ++i)
+        if (tempUsed[i] && name == tempNames[i])
+            tempUsed[i] = 0;
+}
+
+// A fresh name beside `target`: hidden, and recognisably the target's.
+std::string candidateTempName(const std::string& target)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::filesystem::path path(target);
+    std::string base = path.filename().string().substr(0, 200);
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string suffix(8, '0');
+    for (char& c : suffix)
+        c = kDigits[random() % (sizeof kDigits - 1)];
+    return (path.parent_path() / ("." + base + "." + suffix + ".tmp")).string();
+}
+
+std::string folderOf(const std::string& target)
+{
+    const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+[[noreturn]] void failToCreate(const std::string& path, int error)
+{
+    throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_)
+{
+    if (isStandardOutput()) {
+        fd_ = STDOUT_FILENO;
+        inPlace_ = true;
+        return;
+    }
+    struct stat existing {};
+    const bool exists = stat(path_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        fd_ = open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            failToCreate(path_, errno);
+        inPlace_ = true;
+        return;
+    }
+    if (exists) {
+        // A file the user could not overwrite is not replaced either.
+        if (access(path_.c_str(), W_OK) != 0)
+            failToCreate(path_, errno);
+        if (char* resolved = realpath(path_.c_str(), nullptr)) {
+            target_ = resolved;
+            std::free(resolved);
+        }
+    }
+    installSignalHandlers();
+    // An unnamed file vanishes by itself if the process dies, even by
+    // SIGKILL; it gets a name only for the instant before the rename.
+    fd_ = open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+            const SignalsHeld held;
+            const std::string name = candidateTempName(target_);
+            fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                tempName_ = name;
+                registerTemp(tempName_);
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    if (fd_ < 0)
+        failToCreate(path_, errno);
+    // A replaced file keeps its permissions and, where we may, its owner.
+    fchmod(fd_, exists ? existing.st_mode & 07777 : 0666 & ~currentUmask());
+    if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+        fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        // Not ours to give away: the new file belongs to whoever wrote it.
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    if (committed_ || isStandardOutput())
+        return;
+    close(fd_);
+    if (!tempName_.empty()) {
+        const SignalsHeld held;
+        unlink(tempName_.c_str());
+        unregisterTemp(tempName_);
+    }
+}
+
+void OutputFile::failToWrite(int error) const
+{
+    if (isStandardOutput())
+        throw std::runtime_error("cannot write to standard output: " + systemErrorText(error));
+    throw ConversionError("Cannot write file \"" + absolutePath(path_) + "\". " + systemErrorText(error));
+}
+
+void OutputFile::write(std::string_view bytes)
+{
+    buffer_.append(bytes);
+    if (buffer_.size() >= (std::size_t(1) << 16))
+        flushBuffer();
+}
+
+void OutputFile::flushBuffer()
+{
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            failToWrite(errno);
+        }
+        done += std::size_t(written);
+    }
+    buffer_.clear();
+}
+
+void OutputFile::flush()
+{
+    flushBuffer();
+    // EINVAL: a FIFO or device, which has nothing to put on a disk.
+    if (!isStandardOutput() && fsync(fd_) != 0 && errno != EINVAL)
+        failToWrite(errno);
+}
+
+void OutputFile::commit()
+{
+    // The data must be on the disk before the name points at it, or a crash
+    // right after the rename could leave an empty file in place of the old.
+    flush();
+    if (isStandardOutput()) {
+        committed_ = true;
+        return;
+    }
+    if (inPlace_) {
+        committed_ = true;
+        if (close(fd_) != 0)
+            failToWrite(errno);
+        return;
+    }
+    const SignalsHeld held;
+    if (tempName_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; tempName_.empty() && attempt < 100; ++attempt) {
+            const std::string name = candidateTempName(target_);
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                tempName_ = name;
+                registerTemp(tempName_);
+            } else if (errno != EEXIST) {
+                failToWrite(errno);
+            }
+        }
+        if (tempName_.empty())
+            failToWrite(EEXIST);
+    }
+    if (std::rename(tempName_.c_str(), target_.c_str()) != 0)
+        failToWrite(errno);
+    unregisterTemp(tempName_);
+    tempName_.clear();
+    committed_ = true;
+    if (close(fd_) != 0)
+        failToWrite(errno);
+}
+
+bool namesSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    const bool firstExists = stat(a.c_str(), &first) == 0;
+    const bool secondExists = stat(b.c_str(), &second) == 0;
+    if (firstExists && secondExists)
+        return !S_ISCHR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (firstExists || secondExists)
+        return false;
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(a), ignored) ==
+           std::filesystem::weakly_canonical(std::filesystem::absolute(b), ignored);
+}
+
+}  // namespace charart

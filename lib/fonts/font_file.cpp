@@ -1,0 +1,111 @@
+#include "fonts/font_file.h"
+
+#include <fontconfig/fontconfig.h>
+#include <fontconfig/fcfreetype.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "charart/error.h"
+#include "charart/owned.h"
+
+namespace charart {
+
+namespace {
+
+bool looksLikeFontFile(std::string_view path)
+{
+    if (path.find('/') != std::string_view::npos)
+        return true;
+    if (path.size() < 4)
+        return false;
+    std::string ending(path.substr(path.size() - 4));
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ending == ".ttf" || ending == ".otf" || ending == ".ttc" || ending == ".otc";
+}
+
+// The face fontconfig lists under the absolute `path` and `index`, as its
+// cache describes it.
+FcPattern* installedFace(FcConfig* config, const char* path, int index)
+{
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int faceIndex = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &faceIndex) == FcResultMatch && faceIndex == index &&
+            std::strcmp(reinterpret_cast<const char*>(file), path) == 0)
+            return fonts->fonts[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<FontFile> fontFileReference(std::string_view value)
+{
+    FontFile file;
+    file.path = std::string(value);
+    const std::size_t colon = value.rfind(':');
+    if (colon != std::string_view::npos && colon + 1 < value.size()) {
+        const std::string_view digits = value.substr(colon + 1);
+        int index = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (error == std::errc() && end == digits.data() + digits.size() && index >= 0 &&
+            looksLikeFontFile(value.substr(0, colon))) {
+            file.path = std::string(value.substr(0, colon));
+            file.index = index;
+        }
+    }
+    if (!looksLikeFontFile(file.path))
+        return std::nullopt;
+    return file;
+}
+
+FaceSource faceOf(const FontFile& file, FcConfig* config)
+{
+    const std::string named = "font file \"" + file.path + "\"";
+    // Looked at before anything opens it, which would wait for a FIFO's
+    // writer.
+    struct stat status;
+    if (stat(file.path.c_str(), &status) != 0 || access(file.path.c_str(), R_OK) != 0)
+        throw ConversionError("Cannot use " + named + ": " + systemErrorText(errno));
+    if (!S_ISREG(status.st_mode))
+        throw ConversionError("Cannot use " + named + ": it is not a regular file");
+    if (config) {
+        // Under the path as given first: a link in a font folder may be
+        // listed under other names than the file it points to.
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(file.path, error).lexically_normal().string();
+        FcPattern* known = error ? nullptr : installedFace(config, absolute.c_str(), file.index);
+        if (!known) {
+            const Owned<char, free> resolved(realpath(file.path.c_str(), nullptr));
+            known = resolved ? installedFace(config, resolved.get(), file.index) : nullptr;
+        }
+        if (known) {
+            FaceSource face = faceSourceOf(known);
+            face.file = file.path;
+            return face;
+        }
+    }
+    const auto query = [&](int index, int* faces) {
+        return Owned<FcPattern, FcPatternDestroy>(
+            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr, faces));
+    };
+    int faces = 0;
+    if (const auto pattern = query(file.index, &faces))
+        return faceSourceOf(pattern.get());
+    if (file.index > 0 && query(0, &faces))
+        throw ConversionError("Cannot use " + named + ": its faces are 0 to " + std::to_string(faces - 1) +
+                              ", not " + std::to_string(file.index));
+    throw ConversionError("Cannot use " + named + ": it is not a font file FreeType can read");
+}
+
+}  // namespace charart

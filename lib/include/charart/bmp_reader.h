@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "charart/bitmap.h"
+
+namespace charart {
+
+// Largest pixel memory a loaded picture may take; a header asking for more
+// fails at once as out of memory instead of allocating.
+inline constexpr std::size_t kMaxPixelBytes = std::size_t(256) << 20;
+
+// Decodes a Windows bitmap file held in memory. Throws ConversionError with
+// the messages the window shows ("Stream read error", "Bitmap image is not
+// valid", "System Error.  Code: …"). A zero-byte buffer is an empty picture.
+Bitmap decodeBmp(std::span<const std::uint8_t> bytes);
+
+// Reads and decodes a bitmap file. `path` is used as given to open the file;
+// the open-failure message names it as an absolute path.
+Bitmap readBmpFile(const std::string& path);
+
+// `path` made absolute against the current directory, without resolving links.
+std::string absolutePath(const std::string& path);
+
+}  // namespace charart

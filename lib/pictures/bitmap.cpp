@@ -1,0 +1,17 @@
+#include "charart/bitmap.h"
+
+#include "pictures/huge_pages.h"
+
+namespace charart {
+
+Bitmap::Bitmap(int width, int height, Colour fill)
+    : width_(width > 0 && height > 0 ? width : 0),
+      height_(width > 0 && height > 0 ? height : 0)
+{
+    const std::size_t count = std::size_t(width_) * std::size_t(height_);
+    pixels_.reserve(count);
+    preferHugePages(pixels_.data(), count * sizeof(Colour));
+    pixels_.assign(count, fill);
+}
+
+}  // namespace charart

@@ -1,0 +1,135 @@
+#include "text/units.h"
+
+#include <iconv.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "charart/text_encoding.h"
+
+namespace charart {
+
+char32_t nextCodePoint(std::string_view text, std::size_t& pos)
+{
+    constexpr char32_t kReplacement = 0xFFFD;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    int length;
+    char32_t c;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++pos;
+        return kReplacement;
+    }
+    if (pos + std::size_t(length) > text.size()) {
+        ++pos;
+        return kReplacement;
+    }
+    for (int i = 1; i < length; ++i) {
+        const unsigned char follow = byte(pos + std::size_t(i));
+        if ((follow & 0xC0) != 0x80) {
+            ++pos;
+            return kReplacement;
+        }
+        c = c << 6 | (follow & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++pos;
+        return kReplacement;
+    }
+    pos += std::size_t(length);
+    return c;
+}
+
+namespace {
+
+// CJK Symbols and Punctuation through CJK Unified Ideographs.
+constexpr char32_t kCjkBlocksFirst = 0x3000;
+constexpr char32_t kCjkBlocksLast = 0x9FFF;
+
+// The non-ASCII characters GBK writes in one byte, found by decoding each
+// high byte alone: only those map to a character.
+std::vector<char32_t> singleByteHighCharacters()
+{
+    std::vector<char32_t> found;
+    const Converter converter = openConverter("UTF-32LE", "GBK");
+    if (!converter)
+        return found;
+    const iconv_t cd = converter.get();
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        std::uint32_t out = 0;
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(&out);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1) && outLeft == 0)
+            found.push_back(out);
+    }
+    return found;
+}
+
+}  // namespace
+
+int gbkByteWidth(char32_t c)
+{
+    if (c < 0x80)
+        return 1;
+    // Every byte from 0x81 to 0xFE leads a two-byte character in GBK, so
+    // only the bytes 0x80 and 0xFF can stand for a character alone, and
+    // none of the CJK blocks' characters is one of them. Answering those
+    // here spares a run on Chinese text loading the converter at all.
+    if (c >= kCjkBlocksFirst && c <= kCjkBlocksLast)
+        return 2;
+    static const std::vector<char32_t> singles = singleByteHighCharacters();
+    for (char32_t single : singles)
+        if (single == c)
+            return 1;
+    return 2;
+}
+
+bool UnitCursor::next(std::string_view& unit)
+{
+    if (pos_ >= text_.size())
+        return false;
+    const std::size_t start = pos_;
+    const char32_t first = nextCodePoint(text_, pos_);
+    if (gbkByteWidth(first) == 1 && pos_ < text_.size()) {
+        std::size_t after = pos_;
+        if (gbkByteWidth(nextCodePoint(text_, after)) == 1)
+            pos_ = after;
+    }
+    unit = text_.substr(start, pos_ - start);
+    return true;
+}
+
+std::vector<std::string_view> splitUnits(std::string_view text)
+{
+    std::vector<std::string_view> units;
+    UnitCursor cursor(text);
+    for (std::string_view unit; cursor.next(unit);)
+        units.push_back(unit);
+    return units;
+}
+
+std::size_t countUnits(std::string_view text)
+{
+    std::size_t count = 0;
+    UnitCursor cursor(text);
+    for (std::string_view unit; cursor.next(unit);)
+        ++count;
+    return count;
+}
+
+}  // namespace charart
