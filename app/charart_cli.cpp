@@ -23,6 +23,7 @@
 #include "cli_options.h"
 #include "charart/art.h"
 #include "charart/error.h"
+#include "messages.h"
 #include "charart/font_library.h"
 #include "text/grid.h"
 #include "charart/image_writer.h"
@@ -41,7 +42,7 @@ using namespace charart;
 // drive the terminal. A UTF-8 message is given in `encoding` when it can be.
 void complain(std::string_view message, const TextEncoding* encoding = nullptr)
 {
-    std::string line = printableMessage(message);
+    std::string line = cli::printableMessage(message);
     if (encoding) {
         try {
             line = encoding->fromUtf8(line);
@@ -51,11 +52,6 @@ void complain(std::string_view message, const TextEncoding* encoding = nullptr)
     std::cerr << "charart-cli: " << line << '\n';
 }
 
-// Standard input could not be read: a directory, a closed descriptor.
-struct StandardInputError {
-    int errorNumber;
-};
-
 // The bytes of standard input as they are: line breaks are found only after
 // decoding, since in UTF-16 or UTF-32 a 0x0A byte is often half of a
 // character.
@@ -64,7 +60,7 @@ std::string readStandardInput()
     InputFile input = InputFile::standardInput();
     std::vector<std::uint8_t> bytes;
     if (const int error = input.readUpTo(bytes, std::numeric_limits<std::size_t>::max()))
-        throw StandardInputError{error};
+        throw Error(Error::Kind::Input, "cannot read standard input: " + systemErrorText(error));
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -72,14 +68,9 @@ std::string readStandardInput()
 // a full disk or a closed standard output is reported and not lost.
 int writeInformation(const std::string& text)
 {
-    try {
-        OutputFile out("-");
-        out.write(text);
-        out.commit();
-    } catch (const std::exception& error) {
-        complain(error.what());
-        return 1;
-    }
+    OutputFile out("-");
+    out.write(text);
+    out.commit();
     return 0;
 }
 
@@ -197,60 +188,46 @@ void holdClosedStandardStreams()
     }
 }
 
-int run(const std::vector<std::string>& arguments)
+// The library words some failures as the window shows them, as sentences
+// ("Cannot open file …"); those end as sentences here too. Lower-case
+// fragments ("cannot read standard input: …") are the command line's own.
+std::string asSentence(const std::string& message)
 {
-    cli::Options options;
+    const bool sentence = !message.empty() && message.front() >= 'A' && message.front() <= 'Z';
+    return sentence ? withFinalPeriod(message) : message;
+}
+
+// A font file named on the command line is an option's value: one that
+// cannot be used makes the command line wrong.
+void checkFontFile(const cli::Options& options, FontLibrary& fonts)
+{
+    if (!options.fontFile)
+        return;
     try {
-        options = cli::parseOptions(arguments);
-    } catch (const cli::UsageError& error) {
-        complain(error.message);
-        std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
-        return 2;
+        fonts.fileFace(*options.fontFile);
+    } catch (const Error& error) {
+        throw Error(Error::Kind::Usage, error.what());
     }
+}
+
+int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEncoding>& encoding)
+{
+    const cli::Options options = cli::parseOptions(arguments);
     if (options.help)
         return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText());
     if (options.version)
         return writeInformation("charart-cli " + std::string(kVersion) + "\n");
 
-    std::unique_ptr<TextEncoding> encoding;
-    try {
-        encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
-                                                                           : options.encoding);
-    } catch (const std::exception& error) {
-        complain(error.what());
-        std::cerr << cli::kUsage << '\n';
-        return 2;
-    }
-
-    // Running out of memory in either goes on to main().
-    try {
-        if (options.fontFile)
-            FontLibrary::shared().fileFace(*options.fontFile);
-    } catch (const ConversionError& error) {
-        complain(error.what());
-        std::cerr << cli::kUsage << '\n';
-        return 2;
-    }
-    if (options.listFonts) {
-        std::string list;
-        try {
-            list = fontList(*encoding);
-        } catch (const std::runtime_error& error) {
-            complain(error.what());
-            return 1;
-        }
-        return writeInformation(list);
-    }
+    encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
+                                                                       : options.encoding);
+    FontLibrary& fonts = FontLibrary::shared();
+    checkFontFile(options, fonts);
+    if (options.listFonts)
+        return writeInformation(fontList(*encoding));
 
     ConversionInputs inputs = options.inputs;
-    if (!options.textGiven) {
-        try {
-            inputs.text = readStandardInput();
-        } catch (const StandardInputError& error) {
-            complain("cannot read standard input: " + systemErrorText(error.errorNumber));
-            return 1;
-        }
-    }
+    if (!options.textGiven)
+        inputs.text = readStandardInput();
     DrawingOptions drawing;
     drawing.ppi = options.ppi;
     drawing.grid.splitLines = true;
@@ -259,32 +236,42 @@ int run(const std::vector<std::string>& arguments)
     // the terminal's width by default.
     const bool toTerminal = options.outputFile == "-";
     drawing.grid.width = options.width ? *options.width : toTerminal ? cli::terminalColumns().value_or(0) : 0;
-    try {
-        inputs.text = encoding->toUtf8(inputs.text);
-        if (options.foregroundGiven)
-            inputs.foreground = encoding->toUtf8(inputs.foreground);
-        if (options.backgroundGiven)
-            inputs.background = encoding->toUtf8(inputs.background);
-        drawing.faceName = encoding->toUtf8(options.faceName);
-        drawing.fontFile = options.fontFile;
-    } catch (const std::exception& error) {
-        complain(error.what());
-        return 2;
-    }
+    inputs.text = encoding->toUtf8(inputs.text);
+    if (options.foregroundGiven)
+        inputs.foreground = encoding->toUtf8(inputs.foreground);
+    if (options.backgroundGiven)
+        inputs.background = encoding->toUtf8(inputs.background);
+    drawing.faceName = encoding->toUtf8(options.faceName);
+    drawing.fontFile = options.fontFile;
 
+    writeArt(options, inputs, drawing, *encoding);
+    return 0;
+}
+
+// The one place a failure becomes a message and an exit status: a wrong
+// command line is told with the usage line (status 2), anything else as the
+// library words it (status 1), in the output's character set when it can be.
+int run(const std::vector<std::string>& arguments)
+{
+    std::unique_ptr<TextEncoding> encoding;
     try {
-        writeArt(options, inputs, drawing, *encoding);
-    } catch (const ConversionError& error) {
-        complain(withFinalPeriod(error.what()), encoding.get());
+        return runChecked(arguments, encoding);
+    } catch (const Error& error) {
+        if (error.kind() == Error::Kind::Usage) {
+            complain(error.what());
+            std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
+            return 2;
+        }
+        complain(asSentence(error.what()), encoding.get());
         return 1;
     } catch (const std::bad_alloc&) {
-        complain("out of memory");
-        return 1;
+        throw;
     } catch (const std::exception& error) {
+        // Only the standard library throws anything else (a length past
+        // what a string can hold); it is still one line and a failure.
         complain(error.what());
         return 1;
     }
-    return 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "charart/error.h"
 #include "charart/output_file.h"
 
 namespace charart::cli {
@@ -11,6 +12,11 @@ namespace charart::cli {
 const char* const kUsage = "Usage: charart-cli [-H] [-w COLUMNS] [OPTIONS] [TEXT...]";
 
 namespace {
+
+Error usageError(const std::string& message)
+{
+    return Error(Error::Kind::Usage, message);
+}
 
 const char* const kHelpIntro =
     "Turns text into character art: one line per pixel row, ink as the\n"
@@ -45,7 +51,7 @@ int sizeChoice(const std::string& value)
     for (std::size_t i = 0; i < kSizeTable.size(); ++i)
         if (value == std::to_string(kSizeTable[i].points))
             return int(i);
-    throw UsageError{"invalid size '" + value + "': use A-D or 12, 16, 20, 28"};
+    throw usageError("invalid size '" + value + "': use A-D or 12, 16, 20, 28");
 }
 
 template <typename Matches>
@@ -62,7 +68,7 @@ long long parseWidth(const std::string& value)
     long long width = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), width);
     if (value.empty() || error != std::errc() || end != value.data() + value.size() || width < 0)
-        throw UsageError{"invalid --width '" + value + "': use a number of columns, or 0 for no limit"};
+        throw usageError("invalid --width '" + value + "': use a number of columns, or 0 for no limit");
     return width;
 }
 
@@ -70,7 +76,7 @@ ArtFormat parseFormat(const std::string& value)
 {
     if (const auto format = artFormatNamed(value))
         return *format;
-    throw UsageError{"invalid --format '" + value + "': use text, ansi, html or svg"};
+    throw usageError("invalid --format '" + value + "': use text, ansi, html or svg");
 }
 
 int parsePpi(const std::string& value)
@@ -78,7 +84,7 @@ int parsePpi(const std::string& value)
     int ppi = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ppi);
     if (error != std::errc() || end != value.data() + value.size() || ppi < 1 || ppi > 4800)
-        throw UsageError{"invalid --ppi '" + value + "': use a whole number from 1 to 4800"};
+        throw usageError("invalid --ppi '" + value + "': use a whole number from 1 to 4800");
     return ppi;
 }
 
@@ -87,13 +93,13 @@ void checkDistinctFiles(const Options& options)
 {
     const bool toFile = options.outputFile != "-";
     if (toFile && options.imageFile && namesSameFile(options.outputFile, *options.imageFile))
-        throw UsageError{"--output and --image name the same file '" + options.outputFile + "'"};
+        throw usageError("--output and --image name the same file '" + options.outputFile + "'");
     if (!options.backgroundFile)
         return;
     if (toFile && namesSameFile(options.outputFile, *options.backgroundFile))
-        throw UsageError{"--output names the bitmap being read, '" + *options.backgroundFile + "'"};
+        throw usageError("--output names the bitmap being read, '" + *options.backgroundFile + "'");
     if (options.imageFile && namesSameFile(*options.imageFile, *options.backgroundFile))
-        throw UsageError{"--image names the bitmap being read, '" + *options.backgroundFile + "'"};
+        throw usageError("--image names the bitmap being read, '" + *options.backgroundFile + "'");
 }
 
 }  // namespace
@@ -143,17 +149,17 @@ Options parseOptions(const std::vector<std::string>& arguments)
             option = findOption([&](const OptionRow& o) { return o.shortName && name[1] == o.shortName; });
         }
         if (!option)
-            throw UsageError{"unknown option '" + name + "'"};
+            throw usageError("unknown option '" + name + "'");
         std::string value;
         if (option->valueName.empty()) {
             if (attached)
-                throw UsageError{"option '" + name + "' takes no value"};
+                throw usageError("option '" + name + "' takes no value");
         } else if (attached) {
             value = *attached;
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            throw UsageError{"option '" + name + "' needs a value"};
+            throw usageError("option '" + name + "' needs a value");
         }
 
         switch (option->id) {
@@ -167,7 +173,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
             } else if (!value.empty()) {
                 options.faceName = value;
             } else {
-                throw UsageError{"empty --font"};
+                throw usageError("empty --font");
             }
             break;
         case OptionId::Size:
@@ -195,7 +201,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
             break;
         case OptionId::Output:
             if (value.empty())
-                throw UsageError{"empty --output"};
+                throw usageError("empty --output");
             options.outputFile = value;
             break;
         case OptionId::Format:

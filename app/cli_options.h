@@ -32,12 +32,8 @@ struct Options {
     bool version = false;
 };
 
-// Thrown for a command line that cannot be understood; the message says why.
-struct UsageError {
-    std::string message;
-};
-
-// Parses the arguments (after the program name). Text and fill strings stay
+// Parses the arguments (after the program name). Throws a usage Error
+// for a command line that cannot be understood. Text and fill strings stay
 // in the command line's encoding; the caller converts them.
 Options parseOptions(const std::vector<std::string>& arguments);
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const charart::Bitmap picture = charart::decodeBmp(std::span(data, size));
         if (!picture.empty())
             (void)picture.pixel(picture.width() - 1, picture.height() - 1);
-    } catch (const charart::ConversionError&) {
+    } catch (const charart::Error&) {
     }
     return 0;
 }

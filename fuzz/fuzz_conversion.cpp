@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             surface = charart::decodeBmp(surfaceBytes);
             loaded = surface.width() <= 4096 && surface.height() <= 4096;
-        } catch (const charart::ConversionError&) {
+        } catch (const charart::Error&) {
         }
     }
     if (loaded) {

@@ -50,13 +50,13 @@ void writeAll(const fs::path& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The message of the ConversionError `action` throws, or nothing.
+// The message of the Error `action` throws, or nothing.
 template <typename Action>
 std::optional<std::string> errorOf(Action&& action)
 {
     try {
         action();
-    } catch (const ConversionError& e) {
+    } catch (const Error& e) {
         return e.what();
     }
     return std::nullopt;

@@ -16,6 +16,7 @@
 #include "cli_options.h"
 #include "cli_runner.h"
 #include "charart/image_writer.h"
+#include "charart/error.h"
 
 namespace fs = std::filesystem;
 
@@ -407,7 +408,7 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         const std::string value = option.choices.empty() ? "1" : option.choices.front().value;
         for (std::vector<std::string> arguments : spellings) {
             if (takesValue) {
-                EXPECT_THROW(parseOptions(arguments), UsageError);
+                EXPECT_THROW(parseOptions(arguments), charart::Error);
                 arguments.push_back(value);
             }
             EXPECT_NO_THROW(parseOptions(arguments));
@@ -415,7 +416,7 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         if (takesValue)
             EXPECT_NO_THROW(parseOptions({longName + "=" + value}));
         else
-            EXPECT_THROW(parseOptions({longName + "=1"}), UsageError);
+            EXPECT_THROW(parseOptions({longName + "=1"}), charart::Error);
         EXPECT_NE(help.find(optionSignature(option) + "  "), std::string::npos);
     }
 }

@@ -317,7 +317,7 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
     try {
         convert(withText("墨韵"), (dir / "missing.bmp").string(), picture, none);
         FAIL() << "no error for a missing file";
-    } catch (const ConversionError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot open file \"" + (dir / "missing.bmp").string() + "\". No such file or directory");
     }

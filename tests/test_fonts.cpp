@@ -20,6 +20,7 @@
 #include "charart/settings.h"
 #include "charart/text_encoding.h"
 #include "text/units.h"
+#include "charart/error.h"
 
 using namespace charart;
 namespace fs = std::filesystem;
@@ -230,7 +231,7 @@ TEST(FontLibrary, SingleByteCharactersComeFromFacesWithHalfWidthLetters)
     // then a library whose half-width file is missing draws as any other.
     FontLibrary missing({findFontConfiguration().standIns, "/nonexistent/charart-half-width.conf"});
     EXPECT_TRUE(missing.font("方正大黑简体", 16)->glyph(U'墨')->hasInk());
-    EXPECT_THROW(missing.halfWidthFont("方正大黑简体", 16), std::runtime_error);
+    EXPECT_THROW(missing.halfWidthFont("方正大黑简体", 16), Error);
 }
 
 TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)

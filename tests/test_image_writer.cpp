@@ -21,7 +21,7 @@ std::optional<std::string> refusal(const std::string& path, long long width, lon
 {
     try {
         checkImageSize(path, width, height);
-    } catch (const ConversionError& error) {
+    } catch (const Error& error) {
         return std::string(error.what());
     }
     return std::nullopt;
@@ -76,7 +76,7 @@ TEST(ImageSize, WriteImageRefusesBeforeMakingTheFile)
     std::filesystem::create_directories(folder);
     for (const char* name : {"empty.png", "empty.bmp"}) {
         const std::string path = (folder / name).string();
-        EXPECT_THROW(writeImage(Bitmap(), path), ConversionError) << name;
+        EXPECT_THROW(writeImage(Bitmap(), path), Error) << name;
         EXPECT_FALSE(std::filesystem::exists(path)) << name;
     }
     std::filesystem::remove_all(folder);

@@ -46,8 +46,8 @@ TEST(Settings, FreshInputsGiveSongAtTwelvePoints)
     EXPECT_EQ(sizeEntry(fresh.sizeChoice).cellPitch, 18);
     EXPECT_EQ(sizeEntry(3).points, 28);
     EXPECT_EQ(sizeEntry(3).cellPitch, 40);
-    EXPECT_THROW(fontEntry(8), std::out_of_range);
-    EXPECT_THROW(sizeEntry(-1), std::out_of_range);
+    EXPECT_THROW(fontEntry(8), Error);
+    EXPECT_THROW(sizeEntry(-1), Error);
 }
 
 TEST(Settings, CharacterHeightRoundsHalvesAwayFromZero)
@@ -164,8 +164,8 @@ TEST(TextEncoding, ConvertsBetweenGbkAndUtf8)
     TextEncoding gbk("gbk");
     EXPECT_EQ(gbk.toUtf8("\xc4\xab\xd4\xcf"), "墨韵");
     EXPECT_EQ(gbk.fromUtf8("墨韵 a"), "\xc4\xab\xd4\xcf a");
-    EXPECT_THROW(gbk.toUtf8("\xc4"), std::runtime_error);
-    EXPECT_THROW(TextEncoding("no-such-charset"), std::runtime_error);
+    EXPECT_THROW(gbk.toUtf8("\xc4"), Error);
+    EXPECT_THROW(TextEncoding("no-such-charset"), Error);
     TextEncoding utf8("utf8");
     EXPECT_TRUE(utf8.isUtf8());
     EXPECT_EQ(utf8.toUtf8("\xff"), "\xff");

@@ -93,7 +93,7 @@ void TForm1::Button1Click()
     // The rows as they came, which is the text the box was given; reading
     // it back out of a long document would cost as much again.
     if (!clipboard_->putText(result.text()))
-        throw ConversionError("Cannot open clipboard");
+        throw Error(Error::Kind::Resource, "Cannot open clipboard");
 }
 
 // The layout is drawn for 96 ppi. The window font follows the screen's

@@ -1,4 +1,5 @@
 #include "charart/settings.h"
+#include "charart/error.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -8,14 +9,14 @@ namespace charart {
 const FontEntry& fontEntry(int fontChoice)
 {
     if (fontChoice < 0 || fontChoice >= int(kFontTable.size()))
-        throw std::out_of_range("font choice out of range");
+        throw Error(Error::Kind::Usage, "font choice out of range");
     return kFontTable[std::size_t(fontChoice)];
 }
 
 const SizeEntry& sizeEntry(int sizeChoice)
 {
     if (sizeChoice < 0 || sizeChoice >= int(kSizeTable.size()))
-        throw std::out_of_range("size choice out of range");
+        throw Error(Error::Kind::Usage, "size choice out of range");
     return kSizeTable[std::size_t(sizeChoice)];
 }
 

@@ -124,7 +124,7 @@ mode_t currentUmask()
 
 [[noreturn]] void failToCreate(const std::string& path, int error)
 {
-    throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
+    throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
 }
 
 }  // namespace
@@ -196,8 +196,8 @@ OutputFile::~OutputFile()
 void OutputFile::failToWrite(int error) const
 {
     if (isStandardOutput())
-        throw std::runtime_error("cannot write to standard output: " + systemErrorText(error));
-    throw ConversionError("Cannot write file \"" + absolutePath(path_) + "\". " + systemErrorText(error));
+        throw Error(Error::Kind::Output, "cannot write to standard output: " + systemErrorText(error));
+    throw Error(Error::Kind::Output, "Cannot write file \"" + absolutePath(path_) + "\". " + systemErrorText(error));
 }
 
 void OutputFile::write(std::string_view bytes)

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "charart/owned.h"
+#include "charart/error.h"
 
 namespace charart {
 
@@ -87,7 +88,7 @@ FreeTypeLibrary openFreeType()
 {
     FT_Library library = nullptr;
     if (checked(FT_Init_FreeType(&library)) != 0)
-        throw std::runtime_error("cannot start the font rasteriser");
+        throw Error(Error::Kind::Resource, "cannot start the font rasteriser");
     return FreeTypeLibrary(library, FT_Done_FreeType);
 }
 

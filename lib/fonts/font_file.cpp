@@ -76,9 +76,9 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
     // writer.
     struct stat status;
     if (stat(file.path.c_str(), &status) != 0 || access(file.path.c_str(), R_OK) != 0)
-        throw ConversionError("Cannot use " + named + ": " + systemErrorText(errno));
+        throw Error(Error::Kind::Input, "Cannot use " + named + ": " + systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
-        throw ConversionError("Cannot use " + named + ": it is not a regular file");
+        throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a regular file");
     if (config) {
         // Under the path as given first: a link in a font folder may be
         // listed under other names than the file it points to.
@@ -103,9 +103,9 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
     if (const auto pattern = query(file.index, &faces))
         return faceSourceOf(pattern.get());
     if (file.index > 0 && query(0, &faces))
-        throw ConversionError("Cannot use " + named + ": its faces are 0 to " + std::to_string(faces - 1) +
+        throw Error(Error::Kind::Input, "Cannot use " + named + ": its faces are 0 to " + std::to_string(faces - 1) +
                               ", not " + std::to_string(file.index));
-    throw ConversionError("Cannot use " + named + ": it is not a font file FreeType can read");
+    throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a font file FreeType can read");
 }
 
 }  // namespace charart

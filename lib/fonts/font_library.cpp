@@ -61,7 +61,7 @@ std::shared_ptr<Font> FontLibrary::kept(const std::string& key, int pixelHeight,
     std::shared_ptr<FaceList> list = makeFaces();
     auto made = std::make_shared<Font>(freetype_, std::move(list), pixelHeight);
     if (!made->primaryOpens())
-        throw ConversionError("No font to draw with: fontconfig lists no face that opens");
+        throw Error(Error::Kind::Resource, "No font to draw with: fontconfig lists no face that opens");
     fonts_.push_front(Kept{key, pixelHeight, made});
     if (fonts_.size() > kKeptFonts)
         fonts_.pop_back();

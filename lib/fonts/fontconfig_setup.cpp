@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formats/xml_text.h"
+#include "charart/error.h"
 
 #ifndef CHARART_DATA_DIR
 #define CHARART_DATA_DIR "/usr/local/share/charart"
@@ -71,7 +72,7 @@ bool readable(const std::string& file)
 
 [[noreturn]] void cannotRead()
 {
-    throw std::runtime_error("cannot read the font configuration");
+    throw Error(Error::Kind::Resource, "cannot read the font configuration");
 }
 
 }  // namespace

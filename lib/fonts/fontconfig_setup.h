@@ -21,7 +21,7 @@ namespace charart {
 // table's names find the same faces.
 //
 // Throws std::bad_alloc when fontconfig runs out of memory, and
-// std::runtime_error when the configuration cannot be read.
+// Error when the configuration cannot be read.
 enum class Use { Art, Toolkit };
 std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use = Use::Art);
 

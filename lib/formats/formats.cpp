@@ -50,8 +50,8 @@ public:
         for (const auto& [what, fill] : fills) {
             try {
                 encoding.fromUtf8(*fill);
-            } catch (const std::runtime_error&) {
-                throw ConversionError("The " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
+            } catch (const Error&) {
+                throw Error(Error::Kind::Output, "The " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
                                       style.encoding + "; choose another string or --encoding");
             }
         }

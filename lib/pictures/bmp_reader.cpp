@@ -33,7 +33,7 @@ constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-[[noreturn]] void fail(const char* message) { throw ConversionError(message); }
+[[noreturn]] void fail(const char* message) { throw Error(Error::Kind::Input, message); }
 
 std::string systemErrorMessage(int errorNumber)
 {
@@ -143,7 +143,7 @@ Header readHeader(std::span<const std::uint8_t> bytes)
         fail(kInvalidBitmap);
     // Width and height fit in 32 bits each, so the product cannot wrap in 64.
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw ConversionError(systemErrorMessage(ENOMEM));
+        throw Error(Error::Kind::Resource, systemErrorMessage(ENOMEM));
     h.width = int(width);
     h.height = int(height);
 
@@ -359,7 +359,7 @@ void decodeRle(const Header& h, std::span<const std::uint8_t> data, const Palett
 
 [[noreturn]] void failOpen(const std::string& path, int errorNumber)
 {
-    throw ConversionError("Cannot open file \"" + absolutePath(path) + "\". " + systemErrorText(errorNumber));
+    throw Error(Error::Kind::Input, "Cannot open file \"" + absolutePath(path) + "\". " + systemErrorText(errorNumber));
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ void writePng(const Bitmap& picture, OutputFile& file)
         png_destroy_write_struct(&png, &info);
         if (target.writeError)
             std::rethrow_exception(target.writeError);
-        throw ConversionError("Cannot create file \"" + absolutePath(file.path()) + "\". " + target.message);
+        throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(file.path()) + "\". " + target.message);
     }
     // libpng refuses more than a million rows or columns unless told
     // otherwise; the format itself allows 2^31 - 1 of each.
@@ -159,7 +159,7 @@ void writePng(const Bitmap& picture, OutputFile& file)
 void checkImageSize(const std::string& path, long long width, long long height)
 {
     const auto refuse = [&](const std::string& why) {
-        throw ConversionError("Cannot create file \"" + absolutePath(path) + "\". " + why);
+        throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(path) + "\". " + why);
     };
     if (width <= 0 || height <= 0)
         refuse("The picture is empty, and an empty picture cannot be saved");

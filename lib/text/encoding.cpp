@@ -1,4 +1,5 @@
 #include "charart/text_encoding.h"
+#include "charart/error.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -62,7 +63,7 @@ TextEncoding::TextEncoding(std::string name) : name_(std::move(name)), utf8_(nor
     toUtf8_ = openConverter("UTF-8", name_);
     fromUtf8_ = openConverter(name_, "UTF-8");
     if (!toUtf8_ || !fromUtf8_)
-        throw std::runtime_error("unknown encoding '" + name_ + "'");
+        throw Error(Error::Kind::Usage, "unknown encoding '" + name_ + "'");
 }
 
 std::string TextEncoding::localeCharset()
@@ -79,7 +80,10 @@ std::string TextEncoding::convert(iconv_t cd, std::string_view text, const char*
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     if (!convertAppending(cd, &text, out) || !convertAppending(cd, nullptr, out))
-        throw std::runtime_error(std::string(what) + " is not valid " + name_);
+        // Text that is not in its character set is the request's fault;
+        // text the output's character set cannot hold, the output's.
+        throw Error(what == std::string_view("output") ? Error::Kind::Output : Error::Kind::Usage,
+                    std::string(what) + " is not valid " + name_);
     return out;
 }
 
@@ -96,14 +100,14 @@ std::string TextEncoding::fromUtf8(std::string_view text) const
 EncodedStream::EncodedStream(const std::string& name) : name_(name), cd_(openConverter(name, "UTF-8"))
 {
     if (!cd_)
-        throw std::runtime_error("unknown encoding '" + name_ + "'");
+        throw Error(Error::Kind::Usage, "unknown encoding '" + name_ + "'");
 }
 
 std::string_view EncodedStream::add(std::string_view utf8)
 {
     out_.clear();
     if (!convertAppending(cd_.get(), &utf8, out_))
-        throw std::runtime_error("output is not valid " + name_);
+        throw Error(Error::Kind::Output, "output is not valid " + name_);
     return out_;
 }
 

@@ -32,7 +32,7 @@ struct DrawingOptions {
 
 // Loads the bitmap at `backPath` into `picture` (which keeps its old content
 // if loading fails), draws the text on it and samples it. Throws
-// ConversionError before any row when the bitmap cannot be loaded.
+// Error before any row when the bitmap cannot be loaded.
 void convert(const ConversionInputs& inputs, const std::string& backPath, Bitmap& picture,
              RowSink& sink, const DrawingOptions& options = {});
 

@@ -13,7 +13,7 @@ namespace charart {
 // fails at once as out of memory instead of allocating.
 inline constexpr std::size_t kMaxPixelBytes = std::size_t(256) << 20;
 
-// Decodes a Windows bitmap file held in memory. Throws ConversionError with
+// Decodes a Windows bitmap file held in memory. Throws Error with
 // the messages the window shows ("Stream read error", "Bitmap image is not
 // valid", "System Error.  Code: …"). A zero-byte buffer is an empty picture.
 Bitmap decodeBmp(std::span<const std::uint8_t> bytes);

@@ -2,28 +2,32 @@
 
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace charart {
 
-// The one failure type of a conversion. Its message is the bare text; front
-// ends show it through withFinalPeriod().
-class ConversionError : public std::runtime_error {
+// The one failure type of the library. Its message is the bare text, with
+// no closing period; each program decides how a kind is shown and what it
+// exits with.
+class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        Usage,     // the request itself is wrong: an option, a choice, text not in its character set
+        Input,     // a file to read is missing, unreadable or damaged
+        Output,    // the result cannot be written where it was asked for
+        Resource,  // the system lacks something: memory, fonts, a font configuration
+    };
+
+    Error(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
 };
 
-// A message shown to the user gets a closing period when its last byte sorts
-// after '.', so "…directory" becomes "…directory." while a message ending in a
-// quote or a period stays as it is.
+// Both programs end a message from the library with a period when its last
+// byte sorts after '.', so "…directory" becomes "…directory." while a message
+// ending in a quote or a period stays as it is.
 std::string withFinalPeriod(const std::string& message);
-
-// The message with its control characters written out (\n, \r, \t, \x1b,
-// \x7f), so that a path or value holding them cannot split a one-line
-// message or drive the terminal it is printed on. Every other byte stays as
-// it is: in the character sets a locale can use, no control byte is ever
-// part of a longer character, so escaping them splits nothing.
-std::string printableMessage(std::string_view message);
 
 // The system's text for an errno value, without trailing blanks, control
 // characters and periods.

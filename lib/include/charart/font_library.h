@@ -40,7 +40,7 @@ public:
 
     // A font of `faceName` with an em of `pixelHeight` pixels. The last few
     // asked for are kept; a font stays alive while anyone holds it, and keeps
-    // what it draws with alive. Throws ConversionError when no face can be
+    // what it draws with alive. Throws Error when no face can be
     // found at all.
     std::shared_ptr<Font> font(std::string_view faceName, int pixelHeight);
     // The font single-byte characters are drawn with, so that two share a
@@ -49,7 +49,7 @@ public:
     // face is the same.
     std::shared_ptr<Font> halfWidthFont(std::string_view faceName, int pixelHeight);
     // A font of the face in `file`, with characters it lacks drawn as for
-    // the face's family name. Throws ConversionError when the file cannot be
+    // the face's family name. Throws Error when the file cannot be
     // used (see faceOf()).
     std::shared_ptr<Font> font(const FontFile& file, int pixelHeight);
     // The face in `file` (see faceOf()), found through this library's

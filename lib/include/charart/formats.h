@@ -53,7 +53,7 @@ public:
     virtual void finish() = 0;
 };
 
-// Throws ConversionError before writing anything when the output cannot
+// Throws Error before writing anything when the output cannot
 // hold the fill strings (text in a character set without them).
 std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out);
 

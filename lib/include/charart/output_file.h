@@ -16,14 +16,14 @@ namespace charart {
 // stands for standard output, also written in place.
 class OutputFile {
 public:
-    // Throws ConversionError when no file can be made for `path`, before
+    // Throws Error when no file can be made for `path`, before
     // anything is written.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Throws ConversionError (or std::runtime_error for standard output)
+    // Throws Error 
     // naming the system's reason when the bytes cannot be written.
     void write(std::string_view bytes);
     // Puts what was written so far on the disk, so that a disk too full

@@ -15,7 +15,7 @@ using Converter = Owned<void, iconv_close>;
 Converter openConverter(const std::string& to, const std::string& from);
 
 // Converts text between a named character set and UTF-8 with iconv.
-// Throws std::runtime_error naming the character set when it is unknown or
+// Throws Error naming the character set when it is unknown or
 // the text is not valid in it.
 class TextEncoding {
 public:
@@ -48,7 +48,7 @@ public:
     explicit EncodedStream(const std::string& name);
 
     // The bytes for `utf8`, valid until the next call. Throws
-    // std::runtime_error when the text cannot be encoded.
+    // Error when the text cannot be encoded.
     std::string_view add(std::string_view utf8);
     // The bytes that return the stream to its initial state.
     std::string_view finish();
