@@ -206,6 +206,8 @@ void checkFontFile(const cli::Options& options, FontLibrary& fonts)
     try {
         fonts.fileFace(*options.fontFile);
     } catch (const Error& error) {
+        if (error.kind() != Error::Kind::Input)
+            throw;
         throw Error(Error::Kind::Usage, error.what());
     }
 }
