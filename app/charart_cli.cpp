@@ -25,7 +25,6 @@
 #include "charart/error.h"
 #include "messages.h"
 #include "charart/font_library.h"
-#include "text/grid.h"
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
 #include "charart/output_file.h"
@@ -76,18 +75,16 @@ int writeInformation(const std::string& text)
 
 // The whole list is made before any of it is written, so a name the
 // output encoding cannot hold fails alone on standard error.
-std::string fontList(const TextEncoding& encoding)
+std::string fontList(FontLibrary& fonts, const TextEncoding& encoding)
 {
-    FontLibrary& fonts = FontLibrary::shared();
     std::string list;
     for (const FontEntry& entry : kFontTable) {
-        const auto& faces = fonts.resolve(entry.faceName);
+        const std::optional<FaceInfo> face = fonts.preferredFace(entry.faceName);
         std::string line(entry.itemText);
-        if (faces.empty())
+        if (!face)
             line += "\t(no face)";
         else
-            line += "\t" + faces.front().family + "\t" + faces.front().file + ":" +
-                    std::to_string(faces.front().index);
+            line += "\t" + face->family + "\t" + face->file + ":" + std::to_string(face->index);
         list += encoding.fromUtf8(line) + '\n';
     }
     list += encoding.fromUtf8("Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
@@ -117,54 +114,47 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
 // the first row; the drawing is saved to its temporary file before the first
 // row too. So a run that fails leaves nothing on standard output and every
 // file as it was.
-void writeArt(const cli::Options& options, const ConversionInputs& inputs, const DrawingOptions& drawing,
-              const TextEncoding& encoding)
+void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncoding& encoding)
 {
     OutputFile out(options.outputFile);
     std::optional<OutputFile> image;
     if (options.imageFile)
         image.emplace(*options.imageFile);
 
-    // Ink masks, on the grid the real pieces would give, for every format
-    // but text, and for text too when the drawing is saved before the rows.
-    ConversionInputs sampled = inputs;
-    DrawingOptions sampledDrawing = drawing;
-    if (options.format != ArtFormat::Text || image)
-        useMaskFills(options.format, sampled, sampledDrawing);
-
+    const ConversionInputs& inputs = plan.inputs();
     ArtStyle style;
     style.ink = inputs.foreground;
     style.blank = inputs.background;
     style.lineEnding = options.crlf ? "\r\n" : "\n";
     style.encoding = encoding.name();
     style.title = inputs.text;
-    style.size = artSize(sampled, sampledDrawing);
+    style.size = plan.artSize();
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
-    // A picture the image format cannot hold is refused before a huge
-    // surface is drawn for nothing.
-    Bitmap picture;
+    // The art is drawn on a picture held whole when one is given or saved,
+    // and streamed over a blank band otherwise. A picture the image format
+    // cannot hold is refused before a huge surface is drawn for nothing.
+    std::optional<Bitmap> picture;
     if (options.backgroundFile) {
         picture = readBmpFile(*options.backgroundFile);
         if (image)
-            checkImageSize(image->path(), picture.width(), picture.height());
+            checkImageSize(image->path(), picture->width(), picture->height());
     } else if (image) {
-        const SurfaceSize size = blankSurfaceSize(sampled, sampledDrawing);
+        const SurfaceSize size = plan.blankSurfaceSize();
         checkImageSize(image->path(), size.width, size.height);
-        picture = blankSurfaceFor(sampled, sampledDrawing);
+        picture = plan.blankSurface();
     }
     warnIfRowsWillNotLineUp(options, inputs, encoding);
 
-    if (image) {
-        MaskRecorder recorded;
-        drawAndSample(sampled, picture, recorded, sampledDrawing);
-        writeImage(picture, *image);
-        image->flush();
-        recorded.replay(*writer, style);
-    } else if (options.backgroundFile) {
-        drawAndSample(sampled, picture, *writer, sampledDrawing);
+    if (picture) {
+        draw(plan, *picture);
+        if (image) {
+            writeImage(*picture, *image);
+            image->flush();
+        }
+        sample(plan, *picture, *writer);
     } else {
-        convertOnBlank(sampled, *writer, sampledDrawing);
+        convertOnBlank(plan, *writer);
     }
     writer->finish();
     out.commit();
@@ -222,10 +212,13 @@ int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEn
 
     encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
                                                                        : options.encoding);
-    FontLibrary& fonts = FontLibrary::shared();
+    // Never taken down: there is nothing to save at exit, and taking
+    // fontconfig's configuration down would cost a short run a few percent.
+    static FontLibrary* const library = new FontLibrary(FontLibrary::forProgram());
+    FontLibrary& fonts = *library;
     checkFontFile(options, fonts);
     if (options.listFonts)
-        return writeInformation(fontList(*encoding));
+        return writeInformation(fontList(fonts, *encoding));
 
     ConversionInputs inputs = options.inputs;
     if (!options.textGiven)
@@ -245,8 +238,9 @@ int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEn
         inputs.background = encoding->toUtf8(inputs.background);
     drawing.faceName = encoding->toUtf8(options.faceName);
     drawing.fontFile = options.fontFile;
+    drawing.grid.pieceColumns = pieceColumns(options.format, inputs.foreground, inputs.background);
 
-    writeArt(options, inputs, drawing, *encoding);
+    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), *encoding);
     return 0;
 }
 

@@ -9,20 +9,18 @@
 
 #include "charart/bitmap.h"
 #include "art/canvas.h"
+#include "art_support.h"
 #include "charart/art.h"
 #include "charart/error.h"
+#include "charart/formats.h"
 #include "text/grid.h"
 #include "charart/image_writer.h"
 #include "text/units.h"
 
 using namespace charart;
+using namespace charart::test;
 
 namespace {
-
-struct Collect : RowSink {
-    std::vector<std::string> rows;
-    void row(std::string_view r) override { rows.emplace_back(r); }
-};
 
 // Each row as a string of '#' (foreground) and '.' (background).
 std::vector<std::string> art(const ConversionInputs& base, Bitmap& surface, const DrawingOptions& options = {})
@@ -198,14 +196,16 @@ TEST(Grid, EachCellHoldsItsUnitAsDrawnAloneInTheColumn)
 TEST(Grid, BudgetCountsTheWiderFillStringInDisplayColumns)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    EXPECT_EQ(pieceColumns("#", "."), 1);
-    EXPECT_EQ(pieceColumns("■", "\u3000"), 2);  // ■ is narrow, the ideographic space wide
-    EXPECT_EQ(pieceColumns("", "ab"), 2);
-    EXPECT_EQ(pieceColumns("", ""), 0);
-    EXPECT_EQ(pieceColumns("e\u0301", "\x01"), 1);  // a combining mark takes no column, a control one
+    constexpr ArtFormat text = ArtFormat::Text;
+    EXPECT_EQ(pieceColumns(text, "#", "."), 1);
+    EXPECT_EQ(pieceColumns(text, "■", "\u3000"), 2);  // ■ is narrow, the ideographic space wide
+    EXPECT_EQ(pieceColumns(text, "", "ab"), 2);
+    EXPECT_EQ(pieceColumns(text, "", ""), 0);
+    EXPECT_EQ(pieceColumns(text, "e\u0301", "\x01"), 1);  // a combining mark takes no column, a control one
+    EXPECT_EQ(pieceColumns(ArtFormat::Ansi, "■", "\u3000"), 2);
 
     // Pieces of no width never pass a budget.
-    const GridLayout none("春眠不觉晓", {.splitLines = true, .horizontal = true, .width = 1}, 18, 0);
+    const GridLayout none("春眠不觉晓", {.splitLines = true, .horizontal = true, .width = 1, .pieceColumns = 0}, 18);
     EXPECT_EQ(none.columns(), 5);
     EXPECT_EQ(none.rows(), 1);
     std::setlocale(LC_CTYPE, "C");
@@ -329,21 +329,20 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
 TEST(Canvas, ReadsOutsideAreInvalidAndFaceNamesKeepThirtyOneBytes)
 {
     Bitmap surface(4, 4);
-    Canvas canvas(surface);
+    Faces faces(testFonts().cache(), "宋体", std::nullopt, 28, 96);
+    Canvas canvas(surface, faces);
     EXPECT_EQ(canvas.pixel(0, 0), kWhite);
     EXPECT_EQ(canvas.pixel(-1, 0), kInvalidColour);
     EXPECT_EQ(canvas.pixel(4, 0), kInvalidColour);
     EXPECT_EQ(canvas.pixel(0, 4), kInvalidColour);
 
-    canvas.setFontName("方正魏碑简体方正魏碑简体方正魏碑简体");  // 36 bytes in GBK
-    EXPECT_EQ(canvas.fontName(), "方正魏碑简体方正魏碑简体方正魏");  // 30 bytes: one more would be 32
-    canvas.setFontName(std::string(40, 'x'));
-    EXPECT_EQ(canvas.fontName(), std::string(31, 'x'));
+    // 36 bytes in GBK keep 30: one more character would make 32.
+    EXPECT_EQ(Faces(testFonts().cache(), "方正魏碑简体方正魏碑简体方正魏碑简体", std::nullopt, 12, 96).faceName(),
+              "方正魏碑简体方正魏碑简体方正魏");
+    EXPECT_EQ(Faces(testFonts().cache(), std::string(40, 'x'), std::nullopt, 12, 96).faceName(), std::string(31, 'x'));
 
     // Drawing far outside the surface changes nothing and does not fail.
     const Bitmap before = surface;
-    canvas.setFontName("宋体");
-    canvas.setFontSize(28, 96);
     canvas.textOut(-1000, 5000, "墨");
     canvas.textOut(0, -1000, "墨");
     EXPECT_EQ(surface, before);

@@ -15,7 +15,8 @@
 #include "charart/art.h"
 #include "fonts/font.h"
 #include "fonts/font_file.h"
-#include "charart/font_library.h"
+#include "art_support.h"
+#include "fonts/font_cache.h"
 #include "fonts/fontconfig_setup.h"
 #include "charart/settings.h"
 #include "charart/text_encoding.h"
@@ -23,6 +24,7 @@
 #include "charart/error.h"
 
 using namespace charart;
+using namespace charart::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,7 +76,7 @@ struct TemporaryFolder {
 };
 
 // Every face a name resolves to.
-std::vector<std::string> facesOf(FontLibrary& library, std::string_view name)
+std::vector<std::string> facesOf(FontCache& library, std::string_view name)
 {
     std::vector<std::string> out;
     for (const FaceSource& face : library.resolve(name))
@@ -82,20 +84,19 @@ std::vector<std::string> facesOf(FontLibrary& library, std::string_view name)
     return out;
 }
 
-struct Collect : RowSink {
+std::string joined(const Collect& art)
+{
     std::string all;
-    void row(std::string_view r) override
-    {
-        all += r;
-        all += '\n';
-    }
-};
+    for (const std::string& row : art.rows)
+        all += row + '\n';
+    return all;
+}
 
 }  // namespace
 
 TEST(FontChoices, EveryGb2312CharacterIsDrawnByAFaceThatHasIt)
 {
-    FontLibrary& fonts = FontLibrary::shared();
+    FontCache& fonts = testFonts().cache();
     for (const FontEntry& entry : kFontTable) {
         Font& font = *fonts.font(entry.faceName, characterHeight(12, kDefaultPpi));
         std::vector<char32_t> missing;
@@ -117,7 +118,7 @@ TEST(FontChoices, EightChoicesDrawEightDifferentFaces)
     std::set<std::string> faces;
     std::set<std::string> arts;
     for (int choice = 0; choice < int(kFontTable.size()); ++choice) {
-        const FaceSource primary = FontLibrary::shared().resolve(kFontTable[std::size_t(choice)].faceName).front();
+        const FaceSource primary = testFonts().cache().resolve(kFontTable[std::size_t(choice)].faceName).front();
         faces.insert(primary.file + ":" + std::to_string(primary.index));
 
         ConversionInputs inputs;
@@ -127,7 +128,7 @@ TEST(FontChoices, EightChoicesDrawEightDifferentFaces)
         inputs.background.assign(1, '.');
         Collect sink;
         convertOnBlank(inputs, sink);
-        arts.insert(sink.all);
+        arts.insert(joined(sink));
     }
     EXPECT_EQ(faces.size(), kFontTable.size());
     EXPECT_EQ(arts.size(), kFontTable.size());
@@ -139,7 +140,7 @@ TEST(FontChoices, GlyphsSitInsideTheirCells)
     // box, or shows in the cell above.
     for (const FontEntry& font : kFontTable)
         for (const SizeEntry& size : kSizeTable) {
-            Font& f = *FontLibrary::shared().font(font.faceName, characterHeight(size.points, kDefaultPpi));
+            Font& f = *testFonts().cache().font(font.faceName, characterHeight(size.points, kDefaultPpi));
             for (char32_t c : codePoints(kSample)) {
                 const Glyph& g = *f.glyph(c);
                 const int first = f.ascent() - g.top;
@@ -152,12 +153,12 @@ TEST(FontChoices, GlyphsSitInsideTheirCells)
 
 TEST(FontChoices, SongFaceDrawsFromItsBitmapStrikeAtTwelvePoints)
 {
-    Font& small = *FontLibrary::shared().font("宋体", characterHeight(12, kDefaultPpi));
+    Font& small = *testFonts().cache().font("宋体", characterHeight(12, kDefaultPpi));
     EXPECT_TRUE(small.primaryUsesBitmapStrike()) << small.primary().family;
     EXPECT_TRUE(small.glyph(U'墨')->fromStrike);
 
     // Its strikes stop at 16 pixels: 20 points is drawn from outlines.
-    Font& large = *FontLibrary::shared().font("宋体", characterHeight(20, kDefaultPpi));
+    Font& large = *testFonts().cache().font("宋体", characterHeight(20, kDefaultPpi));
     EXPECT_FALSE(large.primaryUsesBitmapStrike());
     EXPECT_FALSE(large.glyph(U'墨')->fromStrike);
     EXPECT_TRUE(large.glyph(U'墨')->hasInk());
@@ -170,7 +171,7 @@ TEST(FontLibrary, AFaceInstalledUnderTheExactNameWins)
     TemporaryFolder dir("fonts");
     const std::string program = findFontConfiguration().standIns;
     ASSERT_FALSE(program.empty());
-    const std::string stranger = FontLibrary::shared().resolve("方正大黑简体").front().file;
+    const std::string stranger = testFonts().cache().resolve("方正大黑简体").front().file;
     const fs::path fonts = dir.path / "fonts";
     fs::create_directories(fonts);
     const fs::path renamed = fonts / ("renamed" + fs::path(stranger).extension().string());
@@ -184,7 +185,7 @@ TEST(FontLibrary, AFaceInstalledUnderTheExactNameWins)
                           << "    <test name=\"file\"><string>" << renamed.string() << "</string></test>\n"
                           << "    <edit name=\"family\" mode=\"assign_replace\"><string>仿宋</string></edit>\n"
                           << "  </match>\n</fontconfig>\n";
-    FontLibrary library({config.string(), {}});
+    FontCache library({config.string(), {}});
     EXPECT_EQ(library.resolve("仿宋").front().file, renamed.string());
     EXPECT_NE(library.resolve("楷体").front().file, renamed.string());
     // Asked for by its file, the face is the one fontconfig lists, renamed.
@@ -197,9 +198,9 @@ TEST(FontLibrary, TheTableNamesTheSameFacesAsUnderTheSystemsFullConfiguration)
     // art must not notice.
     std::vector<std::vector<std::string>> own;
     for (const FontEntry& entry : kFontTable)
-        own.push_back(facesOf(FontLibrary::shared(), entry.faceName));
+        own.push_back(facesOf(testFonts().cache(), entry.faceName));
     setenv("FONTCONFIG_FILE", "fonts.conf", 1);
-    FontLibrary system(findFontConfiguration());
+    FontCache system(findFontConfiguration());
     for (std::size_t i = 0; i < kFontTable.size(); ++i) {
         const std::vector<std::string> full = facesOf(system, kFontTable[i].faceName);
         EXPECT_EQ(own[i].front(), full.front()) << kFontTable[i].itemText;
@@ -211,7 +212,7 @@ TEST(FontLibrary, NamesOutsideTheTableEndOnAChineseFace)
 {
     for (const char* name : {"serif", "Foo Bar", "MS Sans Serif"}) {
         SCOPED_TRACE(name);
-        std::shared_ptr<Font> font = FontLibrary::shared().font(name, 16);
+        std::shared_ptr<Font> font = testFonts().cache().font(name, 16);
         EXPECT_TRUE(font->primary().characters && font->primary().characters->has(U'墨'));
         EXPECT_TRUE(font->glyph(U'墨')->hasInk());
     }
@@ -223,13 +224,13 @@ TEST(FontLibrary, SingleByteCharactersComeFromFacesWithHalfWidthLetters)
     // square cell without being condensed.
     constexpr int kEm = 40;
     for (const FontEntry& entry : kFontTable) {
-        std::shared_ptr<Font> font = FontLibrary::shared().halfWidthFont(entry.faceName, kEm);
+        std::shared_ptr<Font> font = testFonts().cache().halfWidthFont(entry.faceName, kEm);
         EXPECT_LE(font->glyph(U'W')->advance, kEm / 2) << entry.itemText << ": " << font->primary().family;
     }
 
     // Their file is read only once a single-byte character is drawn: until
     // then a library whose half-width file is missing draws as any other.
-    FontLibrary missing({findFontConfiguration().standIns, "/nonexistent/charart-half-width.conf"});
+    FontCache missing({findFontConfiguration().standIns, "/nonexistent/charart-half-width.conf"});
     EXPECT_TRUE(missing.font("方正大黑简体", 16)->glyph(U'墨')->hasInk());
     EXPECT_THROW(missing.halfWidthFont("方正大黑简体", 16), Error);
 }
@@ -239,7 +240,7 @@ TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)
     // cwTeX's FangSong has traditional forms only: 書 is in it, 书 is not.
     const FontFile file{"/usr/share/fonts/truetype/cwtex/cwfs.ttf", 0};
     ASSERT_EQ(fontFileReference(file.path), file);
-    std::shared_ptr<Font> font = FontLibrary::shared().font(file, 16);
+    std::shared_ptr<Font> font = testFonts().cache().font(file, 16);
     EXPECT_EQ(font->faceFor(U'書').file, file.path);
     EXPECT_NE(font->faceFor(U'书').file, file.path);
     EXPECT_TRUE(font->glyph(U'书')->hasInk());
@@ -266,7 +267,7 @@ TEST(FontLibrary, AnInstalledFontFileIsTakenFromFontconfigsCacheAsTheFileDescrib
     fs::create_symlink(installed.path, link);
     for (const FontFile& file : {installed, FontFile{link, 0}}) {
         SCOPED_TRACE(file.path);
-        const FaceSource cached = FontLibrary::shared().fileFace(file);
+        const FaceSource cached = testFonts().cache().fileFace(file);
         EXPECT_EQ(cached.file, file.path);
         EXPECT_EQ(cached.index, 0);
         EXPECT_EQ(cached.family, read.family);
@@ -281,7 +282,7 @@ TEST(FontLibrary, AFontOutlivesItsLibrary)
     // first; the sanitizer build sees any face closed after its library.
     std::shared_ptr<Font> font;
     {
-        FontLibrary library(findFontConfiguration());
+        FontCache library(findFontConfiguration());
         font = library.font("楷体", 16);
         font->glyph(U'墨');
     }
@@ -292,11 +293,11 @@ TEST(FontLibrary, AFontOutlivesItsLibrary)
 
 TEST(FontLibrary, KeepsTheLastFewSizedFonts)
 {
-    FontLibrary library(findFontConfiguration());
+    FontCache library(findFontConfiguration());
     const std::shared_ptr<Font> held = library.font("宋体", 10);
-    for (int height = 11; height < 11 + 3 * int(FontLibrary::kKeptFonts); ++height)
+    for (int height = 11; height < 11 + 3 * int(FontCache::kKeptFonts); ++height)
         library.font("宋体", height);
-    EXPECT_EQ(library.keptFonts(), FontLibrary::kKeptFonts);
+    EXPECT_EQ(library.keptFonts(), FontCache::kKeptFonts);
     EXPECT_TRUE(held->glyph(U'墨')->hasInk()) << "a font in use outlives its place in the library";
     EXPECT_NE(library.font("宋体", 10), held);
     const std::shared_ptr<Font> recent = library.font("宋体", 40);
@@ -305,7 +306,7 @@ TEST(FontLibrary, KeepsTheLastFewSizedFonts)
 
 TEST(Font, GlyphsDroppedForTheBudgetComeBackTheSame)
 {
-    const auto faces = std::make_shared<FaceList>(FontLibrary::shared().resolve("仿宋"));
+    const auto faces = std::make_shared<FaceList>(testFonts().cache().resolve("仿宋"));
     const FreeTypeLibrary freetype = openFreeType();
     std::vector<char32_t> text = codePoints(kSample);
     text.push_back(U'A');
@@ -341,7 +342,7 @@ TEST(Font, CyclingThroughMoreGlyphsThanTheBudgetHoldsRendersFewAgain)
     // few more distinct characters than that: the share rendered again
     // grows with the excess instead of jumping to every lookup.
     const std::vector<char32_t> characters = codePoints(kSample);
-    Font probe(openFreeType(), FontLibrary::shared().font("宋体", 37)->faces(), 37);
+    Font probe(openFreeType(), testFonts().cache().font("宋体", 37)->faces(), 37);
     probe.glyph(characters[0]);
     const std::size_t perGlyph = probe.keptBytes();
     for (std::size_t distinct : {std::size_t(22), std::size_t(26), std::size_t(30)}) {
@@ -369,9 +370,8 @@ TEST(FontChoices, EveryPairOfSingleByteCharactersFitsItsCell)
             const FontEntry& font = kFontTable[std::size_t(fontChoice)];
             const SizeEntry& size = kSizeTable[std::size_t(sizeChoice)];
             Bitmap surface(size.cellPitch, size.cellPitch);
-            Canvas canvas(surface);
-            canvas.setFontName(font.faceName);
-            canvas.setFontSize(size.points, kDefaultPpi);
+            Faces faces(testFonts().cache(), font.faceName, std::nullopt, size.points, kDefaultPpi);
+            Canvas canvas(surface, faces);
             canvas.setCell(size.cellPitch);
             std::vector<std::string> outside;
             for (const std::string& pair : pairs) {
@@ -398,10 +398,7 @@ TEST(FontChoices, EveryPairOfSingleByteCharactersFitsItsCell)
             inputs.foreground.clear();
             inputs.background.clear();
             Bitmap drawn = blankSurfaceFor(inputs);
-            struct : RowSink {
-                void row(std::string_view) override {}
-            } ignored;
-            drawAndSample(inputs, drawn, ignored);
+            draw(planOf(inputs), drawn);
             long long inkOutside = 0;
             for (int y = 0; y < drawn.height(); ++y)
                 for (int x = size.cellPitch; x < drawn.width(); ++x)

@@ -12,6 +12,7 @@
 #include "clipboard.h"
 #include "charart/art.h"
 #include "charart/error.h"
+#include "font_configuration.h"
 #include "form_scaling.h"
 #include "result_text.h"
 
@@ -85,8 +86,8 @@ void TForm1::Button1Click()
 
     // The window is not served while a conversion runs, so the box takes
     // all the rows in one go.
-    ResultText result;
-    convert(inputs, "back.bmp", picture_, result, options);
+    ResultText result(inputs.foreground, inputs.background);
+    convert(ArtPlan(programFonts(), std::move(inputs), std::move(options)), "back.bmp", picture_, result);
     Memo1->setText(result.text());
     showPicture();
 

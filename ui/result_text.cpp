@@ -2,7 +2,7 @@
 
 namespace charart::ui {
 
-void ResultText::row(std::string_view row)
+void ResultText::text(std::string_view row)
 {
     const qsizetype start = text_.size();
     // Room for the worst case: one UTF-16 unit per byte, then CR LF.

@@ -11,9 +11,10 @@ namespace charart::ui {
 
 // The rows as the result box's text, each ended by CR LF, decoded straight
 // into one string: a long text runs to hundreds of thousands of rows.
-class ResultText final : public RowSink {
+class ResultText final : public TextRows {
 public:
-    void row(std::string_view row) override;
+    ResultText(std::string_view ink, std::string_view blank) : TextRows(ink, blank) {}
+    void text(std::string_view row) override;
     const QString& text() const { return text_; }
 
 private:

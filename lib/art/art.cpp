@@ -9,19 +9,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "charart/bmp_reader.h"
 #include "art/canvas.h"
-#include "charart/font_library.h"
+#include "art/plan.h"
+#include "charart/bmp_reader.h"
 #include "text/units.h"
 
 namespace charart {
 
 namespace {
-
-FontLibrary& fontsOf(const DrawingOptions& options)
-{
-    return options.fonts ? *options.fonts : FontLibrary::shared();
-}
 
 // Each character of `text` once, in the order first seen.
 std::string distinctCharacters(std::string_view text)
@@ -36,81 +31,46 @@ std::string distinctCharacters(std::string_view text)
     return out;
 }
 
-void prepare(Canvas& canvas, const ConversionInputs& inputs, const DrawingOptions& options)
+Canvas canvasFor(const ArtPlan& plan, Bitmap& surface)
 {
-    canvas.setFontName(options.faceName.empty() ? fontEntry(inputs.fontChoice).faceName
-                                                : std::string_view(options.faceName));
-    canvas.setFontFile(options.fontFile);
-    canvas.setFontSize(sizeEntry(inputs.sizeChoice).points, options.ppi);
-    canvas.setInk(options.ink);
-    canvas.setCell(sizeEntry(inputs.sizeChoice).cellPitch);
+    Canvas canvas(surface, plan.state().faces);
+    canvas.setInk(plan.options().ink);
+    canvas.setCell(plan.pitch());
+    return canvas;
 }
 
-// Rows [from, to) of the strip x = 0 .. width-1; exactly 0x00FFFFFF is
-// background, anything else (including outside the surface) foreground.
-// A long conversion spends most of its time here: each row goes into a
-// buffer sized once, read through a row pointer, and fill strings of up to
-// 4 bytes are stored as one word each (the next piece overwrites the rest).
-void sampleRows(const Canvas& canvas, long long from, long long to, long long width,
-                const ConversionInputs& inputs, RowSink& sink)
-{
-    const std::string_view fill[2] = {inputs.foreground, inputs.background};
-    const std::size_t length[2] = {fill[0].size(), fill[1].size()};
-    const bool asWords = length[0] <= 4 && length[1] <= 4;
-    char word[2][4] = {};
-    if (asWords) {
-        std::copy(fill[0].begin(), fill[0].end(), word[0]);
-        std::copy(fill[1].begin(), fill[1].end(), word[1]);
-    }
-    std::string row(std::size_t(width) * std::max(length[0], length[1]) + 4, '\0');
-    for (long long y = from; y < to; ++y) {
-        const std::span<const Colour> pixels = canvas.row(y);
+// Turns surface rows into mask rows: a pixel of exactly 0x00FFFFFF is
+// blank, anything else (including outside the surface) ink.
+class Sampler {
+public:
+    Sampler(long long width, RowSink& sink) : width_(width), bits_(std::size_t((width + 7) / 8), 0), sink_(sink) {}
+
+    void row(std::span<const Colour> pixels)
+    {
         const Colour* const src = pixels.data();
-        const long long inside = (long long)std::min<std::size_t>(pixels.size(), std::size_t(width));
-        char* out = row.data();
-        if (asWords) {
-            for (long long x = 0; x < inside; ++x) {
-                const bool white = src[x] == kWhite;
-                std::memcpy(out, word[white], 4);
-                out += length[white];
-            }
-            for (long long x = inside; x < width; ++x) {
-                std::memcpy(out, word[0], 4);
-                out += length[0];
-            }
-        } else {
-            for (long long x = 0; x < width; ++x) {
-                const std::string_view piece = fill[x < inside && src[x] == kWhite];
-                out = std::copy(piece.begin(), piece.end(), out);
-            }
+        const long long inside = std::min<long long>((long long)pixels.size(), width_);
+        std::uint8_t* const out = bits_.data();
+        long long x = 0;
+        for (; x + 8 <= inside; x += 8) {
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte |= unsigned(src[x + k] != kWhite) << k;
+            out[x >> 3] = std::uint8_t(byte);
         }
-        sink.row(std::string_view(row.data(), std::size_t(out - row.data())));
+        if (x < width_) {
+            std::fill(out + (x >> 3), out + bits_.size(), std::uint8_t(0));
+            for (; x < width_; ++x)
+                if (x >= inside || src[x] != kWhite)
+                    out[x >> 3] |= std::uint8_t(1u << (x & 7));
+        }
+        sink_.row(MaskRow(out, width_, src, inside));
     }
-}
 
-GridLayout layoutOf(const ConversionInputs& inputs, const DrawingOptions& options)
-{
-    const int pieces = options.grid.width > 0 ? pieceColumns(inputs.foreground, inputs.background) : 0;
-    return GridLayout(inputs.text, options.grid, sizeEntry(inputs.sizeChoice).cellPitch, pieces);
-}
-
-long long widthOf(const GridLayout& grid)
-{
-    return grid.columns() * grid.pitch();
-}
-
-long long blankWidthOf(const GridLayout& grid)
-{
-    return std::max<long long>(kBlankSurfaceWidth, widthOf(grid));
-}
-
-// A bitmap's width is an int: a grid wider than that cannot be drawn at all.
-int bitmapWidth(long long width)
-{
-    if (width > INT_MAX)
-        throw std::bad_alloc();
-    return int(width);
-}
+private:
+    long long width_;
+    std::vector<std::uint8_t> bits_;
+    RowSink& sink_;
+};
 
 // Draws the next row of cells, each unit at its cell's top-left corner;
 // false after the last row.
@@ -126,70 +86,70 @@ bool drawNextRow(Canvas& canvas, GridWalker& walker, std::vector<GridWalker::Cel
 
 }  // namespace
 
-void convert(const ConversionInputs& inputs, const std::string& backPath, Bitmap& picture,
-             RowSink& sink, const DrawingOptions& options)
+void draw(const ArtPlan& plan, Bitmap& surface)
 {
-    picture = readBmpFile(backPath);
-    drawAndSample(inputs, picture, sink, options);
-}
-
-void drawAndSample(const ConversionInputs& inputs, Bitmap& surface, RowSink& sink,
-                   const DrawingOptions& options)
-{
-    const GridLayout grid = layoutOf(inputs, options);
-    const int pitch = grid.pitch();
-    Canvas canvas(surface, fontsOf(options));
-    prepare(canvas, inputs, options);
-    GridWalker walker(grid);
+    const int pitch = plan.pitch();
+    Canvas canvas = canvasFor(plan, surface);
+    GridWalker walker(plan.state().grid);
     std::vector<GridWalker::Cell> cells;
     for (long long row = 0; drawNextRow(canvas, walker, cells, row * pitch, pitch); ++row) {
     }
-    sampleRows(canvas, 0, grid.rows() * pitch, widthOf(grid), inputs, sink);
 }
 
-SurfaceSize blankSurfaceSize(const ConversionInputs& inputs, const DrawingOptions& options)
+void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink)
 {
-    const GridLayout grid = layoutOf(inputs, options);
-    return {blankWidthOf(grid), grid.rows() * grid.pitch()};
+    const ArtSize size = plan.artSize();
+    Sampler sampler(size.pieces, sink);
+    const long long inside = std::min<long long>(size.rows, surface.height());
+    for (long long y = 0; y < inside; ++y)
+        sampler.row({surface.row(int(y)), std::size_t(surface.width())});
+    for (long long y = inside; y < size.rows; ++y)
+        sampler.row({});
 }
 
-ArtSize artSize(const ConversionInputs& inputs, const DrawingOptions& options)
+void drawAndSample(const ArtPlan& plan, Bitmap& surface, RowSink& sink)
 {
-    const GridLayout grid = layoutOf(inputs, options);
-    return {grid.rows() * grid.pitch(), widthOf(grid)};
+    draw(plan, surface);
+    sample(plan, surface, sink);
 }
 
-Bitmap blankSurfaceFor(const ConversionInputs& inputs, const DrawingOptions& options)
+void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink)
 {
-    const SurfaceSize size = blankSurfaceSize(inputs, options);
-    return Bitmap(bitmapWidth(size.width), int(std::min<long long>(size.height, INT_MAX)));
+    picture = readBmpFile(backPath);
+    drawAndSample(plan, picture, sink);
 }
 
-void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const DrawingOptions& options)
+void convertOnBlank(const ArtPlan& plan, RowSink& sink)
 {
-    const GridLayout grid = layoutOf(inputs, options);
-    const long long pitch = grid.pitch();
-    const int width = bitmapWidth(blankWidthOf(grid));
+    const long long pitch = plan.pitch();
+    const SurfaceSize blank = plan.blankSurfaceSize();
+    if (blank.width > INT_MAX)
+        throw std::bad_alloc();
+    const int width = int(blank.width);
     Bitmap band;
-    Canvas canvas(band, fontsOf(options));
-    prepare(canvas, inputs, options);
+    Canvas canvas = canvasFor(plan, band);
 
     // How far any unit reaches above and below its own cell top; a unit
     // overflowing into later cells is painted over there by their boxes. A
     // unit reaches as far as its farthest glyph, so the text's distinct
     // characters tell, and each unit is laid out only when it is drawn.
-    const Reach reach = canvas.reachBound(distinctCharacters(inputs.text));
+    const Reach reach = canvas.reachBound(distinctCharacters(plan.inputs().text));
     const long long above = -reach.top;
     const long long below = std::max<long long>(pitch, reach.bottom);
-    const long long surfaceHeight = grid.rows() * pitch;
+    const long long surfaceHeight = blank.height;
     std::vector<GridWalker::Cell> cells;
     const long long window = above + below + pitch;
     band = Bitmap(width, int(2 * window));
     long long origin = 0;
     canvas.setBand(origin, surfaceHeight);
 
+    Sampler sampler(plan.artSize().pieces, sink);
     long long sampled = 0;  // rows before this one are final and handed out
-    GridWalker walker(grid);
+    const auto sampleUpTo = [&](long long end) {
+        for (; sampled < end; ++sampled)
+            sampler.row(canvas.row(sampled));
+    };
+    GridWalker walker(plan.state().grid);
     for (long long row = 0;; ++row) {
         const long long top = row * pitch;
         if (top + below > origin + band.height()) {
@@ -203,13 +163,9 @@ void convertOnBlank(const ConversionInputs& inputs, RowSink& sink, const Drawing
         }
         if (!drawNextRow(canvas, walker, cells, top, int(pitch)))
             break;
-        const long long finalRows = std::min(surfaceHeight, top + pitch - above);
-        if (finalRows > sampled) {
-            sampleRows(canvas, sampled, finalRows, widthOf(grid), inputs, sink);
-            sampled = finalRows;
-        }
+        sampleUpTo(std::min(surfaceHeight, top + pitch - above));
     }
-    sampleRows(canvas, sampled, surfaceHeight, widthOf(grid), inputs, sink);
+    sampleUpTo(surfaceHeight);
 }
 
 }  // namespace charart

@@ -10,79 +10,10 @@
 
 namespace charart {
 
-namespace {
-
-constexpr int kMaxFaceNameBytes = 31;
-
-}  // namespace
-
-Canvas::Canvas(Bitmap& bitmap, FontLibrary& fonts)
-    : bitmap_(bitmap), fonts_(fonts), surfaceHeight_(bitmap.height())
-{
-}
-
-void Canvas::setFontName(std::string_view name)
-{
-    std::size_t pos = 0;
-    int bytes = 0;
-    while (pos < name.size()) {
-        std::size_t next = pos;
-        bytes += gbkByteWidth(nextCodePoint(name, next));
-        if (bytes > kMaxFaceNameBytes)
-            break;
-        pos = next;
-    }
-    std::string kept(name.substr(0, pos));
-    if (kept != fontName_) {
-        fontName_ = std::move(kept);
-        font_.reset();
-        halfWidthFont_.reset();
-    }
-}
-
-void Canvas::setFontFile(std::optional<FontFile> file)
-{
-    if (file != fontFile_) {
-        fontFile_ = std::move(file);
-        font_.reset();
-        halfWidthFont_.reset();
-    }
-}
-
-void Canvas::setFontSize(int points, int ppi)
-{
-    if (points != points_ || ppi != ppi_) {
-        points_ = points;
-        ppi_ = ppi;
-        font_.reset();
-        halfWidthFont_.reset();
-    }
-}
-
 void Canvas::setBand(long long originY, long long surfaceHeight)
 {
     originY_ = originY;
     surfaceHeight_ = surfaceHeight;
-}
-
-Font& Canvas::font()
-{
-    if (!font_) {
-        const int pixelHeight = std::max(1, std::abs(characterHeight(points_, ppi_)));
-        font_ = fontFile_ ? fonts_.font(*fontFile_, pixelHeight) : fonts_.font(fontName_, pixelHeight);
-    }
-    return *font_;
-}
-
-// Asked for only once a single-byte character comes, since finding its
-// faces costs a short run as much as finding the name's.
-Font& Canvas::halfWidthFont()
-{
-    if (!halfWidthFont_) {
-        Font& whole = font();
-        halfWidthFont_ = fontFile_ ? font_ : fonts_.halfWidthFont(fontName_, whole.pixelHeight());
-    }
-    return *halfWidthFont_;
 }
 
 // Each font's glyphs stand on its own baseline: one em box tall, with its

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "charart/bitmap.h"
-#include "charart/font_library.h"
+#include "art/faces.h"
 
 namespace charart {
 
@@ -43,14 +43,8 @@ struct TextLayout {
 // surface's full height. Reads and writes use surface coordinates.
 class Canvas {
 public:
-    explicit Canvas(Bitmap& bitmap, FontLibrary& fonts = FontLibrary::shared());
+    Canvas(Bitmap& bitmap, Faces& faces) : bitmap_(bitmap), faces_(faces), surfaceHeight_(bitmap.height()) {}
 
-    // A face name keeps at most 31 bytes in GBK, cut at a character boundary.
-    void setFontName(std::string_view name);
-    const std::string& fontName() const { return fontName_; }
-    // A font file to draw with instead of the named face, when set.
-    void setFontFile(std::optional<FontFile> file);
-    void setFontSize(int points, int ppi);
     void setInk(Colour ink) { ink_ = ink; }
 
     void setBand(long long originY, long long surfaceHeight);
@@ -86,26 +80,19 @@ public:
         return {bitmap_.row(int(local)), std::size_t(bitmap_.width())};
     }
 
-    Font& font();
-    // The font for single-byte characters, two of which share a cell.
-    Font& halfWidthFont();
+    Font& font() { return faces_.font(); }
+    Font& halfWidthFont() { return faces_.halfWidthFont(); }
 
 private:
     void fillWhite(long long x, long long y, int width, int height);
     void fitInCell(TextLayout& layout);
 
     Bitmap& bitmap_;
-    FontLibrary& fonts_;
-    std::string fontName_ = "MS Sans Serif";
-    std::optional<FontFile> fontFile_;
-    int points_ = 8;
-    int ppi_ = 96;
+    Faces& faces_;
     Colour ink_ = kBlack;
     int cell_ = 0;
     long long originY_ = 0;
     long long surfaceHeight_;
-    std::shared_ptr<Font> font_;
-    std::shared_ptr<Font> halfWidthFont_;
 };
 
 }  // namespace charart

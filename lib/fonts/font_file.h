@@ -4,24 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "charart/font_library.h"
 #include "fonts/face_source.h"
 
 typedef struct _FcConfig FcConfig;
 
 namespace charart {
-
-// A face asked for by its font file rather than by name: a TrueType or
-// OpenType file, and the face's index in it for a collection.
-struct FontFile {
-    std::string path;
-    int index = 0;
-
-    bool operator==(const FontFile&) const = default;
-};
-
-// Whether a font option's value names a font file: FILE[:INDEX], where FILE
-// holds a slash or ends in .ttf, .otf, .ttc or .otc (any case).
-std::optional<FontFile> fontFileReference(std::string_view value);
 
 // The face `file` names, with what fontconfig reads from it (family and
 // characters). A face among `config`'s fonts comes from fontconfig's cache;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <stdexcept>
 
 #include "charart/error.h"
-#include "text/grid.h"
+#include "text/units.h"
 #include "charart/output_file.h"
 #include "charart/text_encoding.h"
 #include "formats/xml_text.h"
@@ -14,31 +15,25 @@ namespace charart {
 
 namespace {
 
-// A mask row with each piece replaced by its fill string.
-void expandMask(std::string_view mask, std::string_view ink, std::string_view blank, std::string& out)
-{
-    out.clear();
-    for (char piece : mask)
-        out.append(piece == kInkPiece ? ink : blank);
-}
-
 // Calls `run(start, length, ink)` for each run of equal pieces in a row.
 template <typename Run>
-void forEachRun(std::string_view mask, Run run)
+void forEachRun(const MaskRow& mask, Run run)
 {
-    for (std::size_t start = 0; start < mask.size();) {
-        const char piece = mask[start];
-        std::size_t end = start + 1;
-        while (end < mask.size() && mask[end] == piece)
+    const long long pieces = mask.pieces();
+    for (long long start = 0; start < pieces;) {
+        const bool ink = mask.ink(start);
+        long long end = start + 1;
+        while (end < pieces && mask.ink(end) == ink)
             ++end;
-        run(start, end - start, piece == kInkPiece);
+        run(start, end - start, ink);
         start = end;
     }
 }
 
 class TextWriter : public ArtWriter {
 public:
-    TextWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding)
+    TextWriter(const ArtStyle& style, OutputFile& out)
+        : out_(out), ending_(style.lineEnding), pieces_(style.ink, style.blank)
     {
         const TextEncoding encoding(style.encoding);
         if (encoding.isUtf8())
@@ -57,16 +52,12 @@ public:
         }
         stream_ = std::make_unique<EncodedStream>(style.encoding);
     }
-    bool takesFillStrings() const override { return true; }
-    void row(std::string_view row) override
+    void row(const MaskRow& mask) override
     {
-        if (stream_) {
-            out_.write(stream_->add(row));
-            out_.write(stream_->add(ending_));
-        } else {
-            out_.write(row);
-            out_.write(ending_);
-        }
+        line_.clear();
+        pieces_.append(mask, line_);
+        line_ += ending_;
+        out_.write(stream_ ? stream_->add(line_) : std::string_view(line_));
     }
     void finish() override
     {
@@ -77,19 +68,21 @@ public:
 private:
     OutputFile& out_;
     std::string ending_;
+    PieceText pieces_;
+    std::string line_;
     std::unique_ptr<EncodedStream> stream_;
 };
 
 class AnsiWriter : public ArtWriter {
 public:
     AnsiWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding) {}
-    void row(std::string_view mask) override
+    void row(const MaskRow& mask) override
     {
         line_.clear();
-        forEachRun(mask, [this](std::size_t, std::size_t length, bool ink) {
+        forEachRun(mask, [this](long long, long long length, bool ink) {
             if (ink)
                 line_ += "\x1b[7m";
-            line_.append(2 * length, ' ');
+            line_.append(2 * std::size_t(length), ' ');
             if (ink)
                 line_ += "\x1b[27m";
         });
@@ -133,7 +126,7 @@ protected:
 class HtmlWriter : public DocumentWriter {
 public:
     HtmlWriter(const ArtStyle& style, OutputFile& out)
-        : DocumentWriter(style, out), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank))
+        : DocumentWriter(style, out), pieces_(escapedForXml(style.ink), escapedForXml(style.blank))
     {
         // The font list starts with CJK faces that draw ■ and U+3000 at one
         // full width; a Latin fallback would give ■ half of it.
@@ -148,17 +141,17 @@ public:
                 n + "</style>" + n + "</head>" + n + "<body>" + n + "<pre class=\"charart\">";
         tail_ = "</pre>" + n + "</body>" + n + "</html>" + n;
     }
-    void row(std::string_view mask) override
+    void row(const MaskRow& mask) override
     {
         begin();
-        expandMask(mask, ink_, blank_, line_);
+        line_.clear();
+        pieces_.append(mask, line_);
         line_ += ending_;
         out_.write(line_);
     }
 
 private:
-    std::string ink_;
-    std::string blank_;
+    PieceText pieces_;
 };
 
 class SvgWriter : public DocumentWriter {
@@ -174,12 +167,12 @@ public:
                 "\" fill=\"#fff\"/>" + n + "<g fill=\"#000\">" + n;
         tail_ = "</g>" + n + "</svg>" + n;
     }
-    void row(std::string_view mask) override
+    void row(const MaskRow& mask) override
     {
         begin();
         line_.clear();
         const std::string y = std::to_string(y_++);
-        forEachRun(mask, [&](std::size_t x, std::size_t length, bool ink) {
+        forEachRun(mask, [&](long long x, long long length, bool ink) {
             if (ink)
                 line_ += "<rect x=\"" + std::to_string(x) + "\" y=\"" + y + "\" width=\"" + std::to_string(length) +
                          "\" height=\"1\"/>";
@@ -204,15 +197,21 @@ std::optional<ArtFormat> artFormatNamed(std::string_view name)
     return std::nullopt;
 }
 
-void useMaskFills(ArtFormat format, ConversionInputs& inputs, DrawingOptions& drawing)
+long long displayColumns(std::string_view text)
 {
-    const long long columns = format == ArtFormat::Ansi ? 2 : pieceColumns(inputs.foreground, inputs.background);
-    long long& width = drawing.grid.width;
-    // Pieces of no width never fill a row, so the budget means nothing.
-    if (width > 0)
-        width = columns > 0 ? std::max(1LL, width / columns) : 0;
-    inputs.foreground = std::string(1, kInkPiece);
-    inputs.background = std::string(1, kBlankPiece);
+    long long columns = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        // A character the locale cannot show still takes a column on most
+        // terminals, as a replacement mark or a caret form.
+        const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
+        columns += width < 0 ? 1 : width;
+    }
+    return columns;
+}
+
+long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view blank)
+{
+    return format == ArtFormat::Ansi ? 2 : std::max(displayColumns(ink), displayColumns(blank));
 }
 
 std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out)
@@ -224,30 +223,6 @@ std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style
     case ArtFormat::Text: break;
     }
     return std::make_unique<TextWriter>(style, out);
-}
-
-void MaskRecorder::row(std::string_view mask)
-{
-    // Masks hold only the two piece bytes, so a line break can part them.
-    masks_.append(mask);
-    masks_ += '\n';
-}
-
-void MaskRecorder::replay(ArtWriter& writer, const ArtStyle& style) const
-{
-    std::string expanded;
-    const std::string_view all(masks_);
-    for (std::size_t start = 0; start < all.size();) {
-        const std::size_t end = all.find('\n', start);
-        const std::string_view mask = all.substr(start, end - start);
-        if (writer.takesFillStrings()) {
-            expandMask(mask, style.ink, style.blank, expanded);
-            writer.row(expanded);
-        } else {
-            writer.row(mask);
-        }
-        start = end + 1;
-    }
 }
 
 }  // namespace charart

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cwchar>
 
 namespace charart {
 
@@ -39,28 +38,11 @@ bool LineCursor::next(std::string_view& line)
     return true;
 }
 
-long long displayColumns(std::string_view text)
-{
-    long long columns = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        // A character the locale cannot show still takes a column on most
-        // terminals, as a replacement mark or a caret form.
-        const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
-        columns += width < 0 ? 1 : width;
-    }
-    return columns;
-}
-
-int pieceColumns(std::string_view foreground, std::string_view background)
-{
-    return int(std::min<long long>(std::max(displayColumns(foreground), displayColumns(background)), INT_MAX));
-}
-
-GridLayout::GridLayout(std::string_view text, const GridOptions& options, int pitch, int pieceColumns)
+GridLayout::GridLayout(std::string_view text, const GridOptions& options, int pitch)
     : text_(text), options_(options), pitch_(pitch), across_(LLONG_MAX)
 {
-    if (options_.width > 0 && pieceColumns > 0)
-        across_ = std::max(1LL, options_.width / ((long long)pitch_ * pieceColumns));
+    if (options_.width > 0 && options_.pieceColumns > 0)
+        across_ = std::max(1LL, options_.width / ((long long)pitch_ * options_.pieceColumns));
 
     long long lines = 0;
     long long longest = 0;

@@ -3,26 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include "charart/art.h"
 #include "text/units.h"
 
 namespace charart {
-
-// How a text's units are placed in a grid of square cells, one unit each.
-// The defaults give the window's single column: the whole text one line,
-// top to bottom.
-struct GridOptions {
-    // Split the text into lines at LF, CR LF and CR. Line breaks at the end
-    // make no empty line; an empty line inside the text is a line of no units.
-    bool splitLines = false;
-    // Each line a band of cells left to right, the bands top to bottom.
-    // Otherwise each line is a column top to bottom, the columns right to
-    // left with the first line rightmost, as vertical Chinese is written.
-    bool horizontal = false;
-    // The most display columns a row of art may take; 0 for no limit. A line
-    // that would pass it wraps onto the next band; columns that would pass
-    // it start a new block of columns below.
-    long long width = 0;
-};
 
 // Walks a text's lines (see GridOptions::splitLines). Lines are views into
 // the walked text.
@@ -37,22 +21,13 @@ private:
     bool done_;
 };
 
-// Display columns a text takes in the current locale: the sum of its
-// characters' wcwidth(), a character the locale cannot show counting one.
-long long displayColumns(std::string_view text);
-
-// Display columns a piece of art takes in the current locale: the wider of
-// the two fill strings.
-int pieceColumns(std::string_view foreground, std::string_view background);
-
 // The shape of a text's grid, found in one pass over its lines. Every line
 // is padded with blank cells to the longest line's length, so the grid is a
 // rectangle; in a vertical grid the last block is padded with blank columns
 // on its left.
 class GridLayout {
 public:
-    // `pieceColumns` is only consulted when the options set a width.
-    GridLayout(std::string_view text, const GridOptions& options, int pitch, int pieceColumns);
+    GridLayout(std::string_view text, const GridOptions& options, int pitch);
 
     std::string_view text() const { return text_; }
     const GridOptions& options() const { return options_; }

@@ -21,6 +21,7 @@
 #include "application.h"
 #include "bitmap_image.h"
 #include "clipboard.h"
+#include "font_configuration.h"
 #include "charart/art.h"
 #include "charart/font_library.h"
 #include "charart/image_writer.h"
@@ -76,16 +77,17 @@ struct Expected {
 
 Expected libraryResult(const ConversionInputs& inputs, int ppi, Colour ink = kBlack)
 {
-    struct Rows : RowSink {
-        QString text;
-        void row(std::string_view row) override { text += QString::fromUtf8(row.data(), qsizetype(row.size())) + "\r\n"; }
-    } rows;
+    struct Rows : TextRows {
+        using TextRows::TextRows;
+        QString all;
+        void text(std::string_view row) override { all += QString::fromUtf8(row.data(), qsizetype(row.size())) + "\r\n"; }
+    } rows(inputs.foreground, inputs.background);
     Bitmap picture;
     DrawingOptions options;
     options.ppi = ppi;
     options.ink = ink;
-    convert(inputs, "back.bmp", picture, rows, options);
-    return {rows.text, ui::toQImage(picture)};
+    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+    return {rows.all, ui::toQImage(picture)};
 }
 
 void enterInputs(TForm1& form, const ConversionInputs& inputs)
@@ -265,9 +267,9 @@ private slots:
     void windowFontIsTheCanvasFace()
     {
         TForm1 form(96);
-        const auto& faces = FontLibrary::shared().resolve("宋体");
-        QVERIFY(!faces.empty());
-        QCOMPARE(QFontInfo(form.Memo1->font()).family(), QString::fromStdString(faces.front().family));
+        const std::optional<FaceInfo> face = ui::programFonts().preferredFace("宋体");
+        QVERIFY(face);
+        QCOMPARE(QFontInfo(form.Memo1->font()).family(), QString::fromStdString(face->family));
         const QFontMetrics metrics(form.Memo1->font());
         QCOMPARE(metrics.horizontalAdvance("■"), metrics.horizontalAdvance("\u3000"));
     }

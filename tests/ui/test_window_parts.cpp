@@ -76,10 +76,10 @@ private slots:
     void resultTextDecodesEachRowWhole()
     {
         QFETCH(QByteArray, row);
-        charart::ui::ResultText text;
+        charart::ui::ResultText text("#", ".");
         const std::string_view bytes(row.constData(), std::size_t(row.size()));
-        text.row(bytes);
-        text.row(bytes);
+        text.text(bytes);
+        text.text(bytes);
         const QString once = QString::fromUtf8(row) + QStringLiteral("\r\n");
         QCOMPARE(text.text(), once + once);
     }

@@ -21,17 +21,13 @@ enum class ArtFormat {
 
 std::optional<ArtFormat> artFormatNamed(std::string_view name);
 
-// Every format but text is made from ink masks: the conversion runs with
-// these one-byte fill strings, and the writer turns each mask row into its
-// own form.
-inline constexpr char kInkPiece = '1';
-inline constexpr char kBlankPiece = '0';
+// Display columns a text takes in the current locale: the sum of its
+// characters' wcwidth(), a character the locale cannot show counting one.
+long long displayColumns(std::string_view text);
 
-// Sets a conversion up to give ink masks on the grid that `format`'s own
-// pieces would give: the fill strings become the mask's, and a width budget
-// counts mask pieces instead of display columns (two a piece for ansi, the
-// wider fill string otherwise).
-void useMaskFills(ArtFormat format, ConversionInputs& inputs, DrawingOptions& drawing);
+// Display columns one piece takes in `format`, for a width budget: two
+// spaces in ansi, the wider fill string otherwise.
+long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view blank);
 
 struct ArtStyle {
     std::string ink;                // the fill strings, UTF-8
@@ -46,9 +42,6 @@ struct ArtStyle {
 // written before the first row or finish().
 class ArtWriter : public RowSink {
 public:
-    // True when the rows it takes are made of the real fill strings, false
-    // when they are ink masks.
-    virtual bool takesFillStrings() const { return false; }
     // Writes what follows the last row.
     virtual void finish() = 0;
 };
@@ -56,16 +49,5 @@ public:
 // Throws Error before writing anything when the output cannot
 // hold the fill strings (text in a character set without them).
 std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out);
-
-// Keeps ink-mask rows to hand them to a writer later, such as after the
-// drawing has been saved.
-class MaskRecorder : public RowSink {
-public:
-    void row(std::string_view mask) override;
-    void replay(ArtWriter& writer, const ArtStyle& style) const;
-
-private:
-    std::string masks_;
-};
 
 }  // namespace charart

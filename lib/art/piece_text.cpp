@@ -1,0 +1,58 @@
+#include <algorithm>
+#include <cstring>
+
+#include "charart/art.h"
+
+namespace charart {
+
+PieceText::PieceText(std::string_view ink, std::string_view blank) : ink_(ink), blank_(blank)
+{
+    if (ink_.size() > kEntry / 8 || blank_.size() > kEntry / 8)
+        return;
+    // Entries are copied whole and the next one overwrites what runs past
+    // the end, so a row costs one copy per eight pieces.
+    table_ = std::make_unique<char[]>(256 * kEntry);
+    lengths_ = std::make_unique<std::uint8_t[]>(256);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        char* entry = table_.get() + byte * kEntry;
+        std::size_t length = 0;
+        for (int k = 0; k < 8; ++k) {
+            const std::string& piece = (byte >> k) & 1 ? ink_ : blank_;
+            std::memcpy(entry + length, piece.data(), piece.size());
+            length += piece.size();
+        }
+        lengths_[byte] = std::uint8_t(length);
+    }
+}
+
+void PieceText::append(const MaskRow& row, std::string& out) const
+{
+    const long long pieces = row.pieces();
+    const std::size_t longest = std::max(ink_.size(), blank_.size());
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(pieces) * longest + (table_ ? kEntry : 0));
+    char* to = out.data() + start;
+    long long x = 0;
+    if (table_) {
+        const std::uint8_t* bits = row.bits().data();
+        for (; x + 8 <= pieces; x += 8) {
+            const std::uint8_t byte = bits[x >> 3];
+            std::memcpy(to, table_.get() + std::size_t(byte) * kEntry, kEntry);
+            to += lengths_[byte];
+        }
+    }
+    for (; x < pieces; ++x) {
+        const std::string& piece = row.ink(x) ? ink_ : blank_;
+        to = std::copy(piece.begin(), piece.end(), to);
+    }
+    out.resize(std::size_t(to - out.data()));
+}
+
+void TextRows::row(const MaskRow& row)
+{
+    line_.clear();
+    pieces_.append(row, line_);
+    text(line_);
+}
+
+}  // namespace charart

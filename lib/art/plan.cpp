@@ -1,0 +1,54 @@
+#include "art/plan.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+namespace charart {
+
+namespace {
+
+std::string_view faceNameOf(const ConversionInputs& inputs, const DrawingOptions& options)
+{
+    return options.faceName.empty() ? fontEntry(inputs.fontChoice).faceName : std::string_view(options.faceName);
+}
+
+}  // namespace
+
+ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingOptions optionsGiven)
+    : inputs(std::move(inputsGiven)),
+      options(std::move(optionsGiven)),
+      points(sizeEntry(inputs.sizeChoice).points),
+      pitch(sizeEntry(inputs.sizeChoice).cellPitch),
+      grid(inputs.text, options.grid, pitch),
+      art{grid.rows() * pitch, grid.columns() * pitch},
+      blank{std::max<long long>(kBlankSurfaceWidth, art.pieces), art.rows},
+      faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
+{
+}
+
+ArtPlan::ArtPlan(FontLibrary& fonts, ConversionInputs inputs, DrawingOptions options)
+    : state_(std::make_shared<State>(fonts, std::move(inputs), std::move(options)))
+{
+}
+
+ArtPlan::~ArtPlan() = default;
+ArtPlan::ArtPlan(const ArtPlan&) = default;
+ArtPlan& ArtPlan::operator=(const ArtPlan&) = default;
+
+const ConversionInputs& ArtPlan::inputs() const { return state_->inputs; }
+const DrawingOptions& ArtPlan::options() const { return state_->options; }
+int ArtPlan::points() const { return state_->points; }
+int ArtPlan::pitch() const { return state_->pitch; }
+ArtSize ArtPlan::artSize() const { return state_->art; }
+SurfaceSize ArtPlan::blankSurfaceSize() const { return state_->blank; }
+
+Bitmap ArtPlan::blankSurface() const
+{
+    // A bitmap's width is an int: a grid wider than that cannot be drawn.
+    if (state_->blank.width > INT_MAX)
+        throw std::bad_alloc();
+    return Bitmap(int(state_->blank.width), int(std::min<long long>(state_->blank.height, INT_MAX)));
+}
+
+}  // namespace charart
