@@ -31,6 +31,7 @@
 #include "charart/art.h"
 #include "fonts/font.h"
 #include "charart/font_library.h"
+#include "fonts/font_cache.h"
 #include "fonts/fontconfig_setup.h"
 #include "charart/image_writer.h"
 #include "charart/settings.h"
@@ -107,9 +108,23 @@ void describe(benchmark::State& state, const ConversionInputs& inputs)
         benchmark::Counter(double(units * pitch * pitch), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-class NullSink : public RowSink {
+// The benchmarks' fonts, kept for the whole program as a window keeps its.
+FontLibrary& benchFonts()
+{
+    static FontLibrary* const library = new FontLibrary(FontLibrary::forProgram());
+    return *library;
+}
+
+ArtPlan planOf(const ConversionInputs& inputs, const DrawingOptions& options = {})
+{
+    return ArtPlan(benchFonts(), inputs, options);
+}
+
+// Rows as text, as every front end turns them, and then dropped.
+class NullSink : public TextRows {
 public:
-    void row(std::string_view row) override
+    explicit NullSink(const ConversionInputs& inputs) : TextRows(inputs.foreground, inputs.background) {}
+    void text(std::string_view row) override
     {
         benchmark::DoNotOptimize(row.data());
         bytes_ += row.size();
@@ -120,23 +135,24 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// The shared library's glyph cache keeps what earlier runs rendered, so one
+// The library's glyph cache keeps what earlier runs rendered, so one
 // untimed conversion first makes every timed one a steady-state conversion,
 // as in a window that converts again.
 void warmUp(const ConversionInputs& inputs)
 {
-    NullSink sink;
-    convertOnBlank(inputs, sink);
+    NullSink sink(inputs);
+    convertOnBlank(planOf(inputs), sink);
 }
 
 void BM_DrawAndSample(benchmark::State& state)
 {
     const ConversionInputs inputs = inputsFor(state);
     warmUp(inputs);
-    Bitmap surface = blankSurfaceFor(inputs);
+    const ArtPlan plan = planOf(inputs);
+    Bitmap surface = plan.blankSurface();
     for (auto _ : state) {
-        NullSink sink;
-        drawAndSample(inputs, surface, sink);
+        NullSink sink(inputs);
+        drawAndSample(plan, surface, sink);
         benchmark::DoNotOptimize(sink.bytes());
     }
     describe(state, inputs);
@@ -147,8 +163,8 @@ void BM_ConvertOnBlank(benchmark::State& state)
     const ConversionInputs inputs = inputsFor(state);
     warmUp(inputs);
     for (auto _ : state) {
-        NullSink sink;
-        convertOnBlank(inputs, sink);
+        NullSink sink(inputs);
+        convertOnBlank(planOf(inputs), sink);
         benchmark::DoNotOptimize(sink.bytes());
     }
     describe(state, inputs);
@@ -172,8 +188,8 @@ void BM_Banner(benchmark::State& state)
     }
     warmUp(inputs);
     for (auto _ : state) {
-        NullSink sink;
-        convertOnBlank(inputs, sink, options);
+        NullSink sink(inputs);
+        convertOnBlank(planOf(inputs, options), sink);
         benchmark::DoNotOptimize(sink.bytes());
     }
     describe(state, inputs);
@@ -185,16 +201,13 @@ void BM_Banner(benchmark::State& state)
 void BM_ConvertOnBlankCold(benchmark::State& state)
 {
     const ConversionInputs inputs = inputsFor(state);
-    const FontConfigurationFiles configuration = findFontConfiguration();
     for (auto _ : state) {
         state.PauseTiming();
-        auto fonts = std::make_unique<FontLibrary>(configuration);
-        fonts->resolve(fontEntry(inputs.fontChoice).faceName);
-        DrawingOptions options;
-        options.fonts = fonts.get();
-        NullSink sink;
+        auto fonts = std::make_unique<FontLibrary>(FontLibrary::forProgram());
+        fonts->preferredFace(fontEntry(inputs.fontChoice).faceName);
+        NullSink sink(inputs);
         state.ResumeTiming();
-        convertOnBlank(inputs, sink, options);
+        convertOnBlank(ArtPlan(*fonts, inputs), sink);
         benchmark::DoNotOptimize(sink.bytes());
         state.PauseTiming();
         fonts.reset();
@@ -208,10 +221,10 @@ void BM_TextOut(benchmark::State& state)
 {
     const ConversionInputs inputs = inputsFor(state);
     warmUp(inputs);
-    Bitmap surface = blankSurfaceFor(inputs);
-    Canvas canvas(surface);
-    canvas.setFontName(fontEntry(inputs.fontChoice).faceName);
-    canvas.setFontSize(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
+    Bitmap surface = planOf(inputs).blankSurface();
+    Faces faces(benchFonts().cache(), fontEntry(inputs.fontChoice).faceName, std::nullopt,
+                sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
+    Canvas canvas(surface, faces);
     const std::vector<std::string_view> units = splitUnits(inputs.text);
     const long long pitch = sizeEntry(inputs.sizeChoice).cellPitch;
     for (auto _ : state) {
@@ -234,7 +247,7 @@ FloorPlan planFloor(const ConversionInputs& inputs)
 {
     FloorPlan plan;
     plan.pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
-    std::shared_ptr<Font> font = FontLibrary::shared().font(fontEntry(inputs.fontChoice).faceName, plan.pixelHeight);
+    std::shared_ptr<Font> font = benchFonts().cache().font(fontEntry(inputs.fontChoice).faceName, plan.pixelHeight);
     for (std::size_t pos = 0; pos < inputs.text.size();) {
         const char32_t c = nextCodePoint(inputs.text, pos);
         const FaceSource& source = font->faceFor(c);
@@ -320,7 +333,7 @@ void BM_RasteriseFloorOpening(benchmark::State& state)
 void BM_GlyphsCold(benchmark::State& state)
 {
     const ConversionInputs inputs = inputsFor(state);
-    FontLibrary& fonts = FontLibrary::shared();
+    FontCache& fonts = benchFonts().cache();
     const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
     const auto faces = std::make_shared<FaceList>(fonts.resolve(fontEntry(inputs.fontChoice).faceName));
     const FreeTypeLibrary library = openFreeType();
@@ -370,7 +383,7 @@ void BM_FontStartup(benchmark::State& state)
     const ConversionInputs inputs;
     const int pixelHeight = characterHeight(sizeEntry(inputs.sizeChoice).points, kDefaultPpi);
     for (auto _ : state) {
-        FontLibrary fonts(configuration);
+        FontCache fonts(configuration);
         benchmark::DoNotOptimize(fonts.font(fontEntry(inputs.fontChoice).faceName, pixelHeight)->ascent());
     }
 }

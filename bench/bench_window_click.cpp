@@ -26,6 +26,7 @@
 
 #include "application.h"
 #include "clipboard.h"
+#include "font_configuration.h"
 #include "charart/art.h"
 #include "main.h"
 #include "result_text.h"
@@ -143,19 +144,20 @@ struct StepFigures {
 
 class DroppedRows final : public RowSink {
 public:
-    void row(std::string_view) override {}
+    void row(const MaskRow&) override {}
 };
 
 // What the box must end up holding, gathered the plain way: every row, then
 // CR LF.
-class PlainRows final : public RowSink {
+class PlainRows final : public TextRows {
 public:
-    void row(std::string_view row) override
+    explicit PlainRows(const ConversionInputs& inputs) : TextRows(inputs.foreground, inputs.background) {}
+    void text(std::string_view row) override
     {
-        text += QString::fromUtf8(row.data(), qsizetype(row.size()));
-        text += u"\r\n";
+        all += QString::fromUtf8(row.data(), qsizetype(row.size()));
+        all += u"\r\n";
     }
-    QString text;
+    QString all;
 };
 
 ConversionInputs inputsOf(const TForm1& form)
@@ -222,13 +224,13 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
         Bitmap picture;
         DroppedRows rows;
         timer.start();
-        convert(inputs, "back.bmp", picture, rows, options);
+        convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
         figures.convertMs = msSince(timer);
     }
     Bitmap picture;
-    ui::ResultText rows;
+    ui::ResultText rows(inputs.foreground, inputs.background);
     timer.start();
-    convert(inputs, "back.bmp", picture, rows, options);
+    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
     figures.convertToTextMs = msSince(timer);
 
     timer.start();
@@ -309,18 +311,18 @@ void bench(int units, int runs)
         std::fprintf(stderr, "Edit1 holds %lld characters, not %d\n", (long long)form.Edit1->text().size(), units);
         std::exit(1);
     }
-    PlainRows expected;
+    PlainRows expected(inputsOf(form));
     {
         Bitmap picture;
-        convert(inputsOf(form), "back.bmp", picture, expected, optionsOf(form));
+        convert(ArtPlan(ui::programFonts(), inputsOf(form), optionsOf(form)), "back.bmp", picture, expected);
     }
 
     // The first click renders the glyphs; the figures are for the ones after.
-    const ClickFigures first = click(form, clipboard, watch, expected.text);
+    const ClickFigures first = click(form, clipboard, watch, expected.all);
     std::vector<ClickFigures> clicks;
     std::vector<StepFigures> steps;
     for (int i = 0; i < runs; ++i) {
-        clicks.push_back(click(form, clipboard, watch, expected.text));
+        clicks.push_back(click(form, clipboard, watch, expected.all));
         steps.push_back(replaySteps(form, watch));
     }
 

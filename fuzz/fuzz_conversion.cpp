@@ -13,15 +13,24 @@
 #include "charart/bmp_reader.h"
 #include "charart/art.h"
 #include "charart/error.h"
+#include "art/plan.h"
+#include "charart/formats.h"
 #include "text/grid.h"
 #include "text/units.h"
 
 namespace {
 
-struct Rows : charart::RowSink {
+struct Rows : charart::TextRows {
+    explicit Rows(const charart::ConversionInputs& inputs) : TextRows(inputs.foreground, inputs.background) {}
     std::vector<std::string> rows;
-    void row(std::string_view r) override { rows.emplace_back(r); }
+    void text(std::string_view r) override { rows.emplace_back(r); }
 };
+
+charart::FontLibrary& fuzzFonts()
+{
+    static charart::FontLibrary* const library = new charart::FontLibrary(charart::FontLibrary::forProgram());
+    return *library;
+}
 
 void check(bool condition)
 {
@@ -49,11 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.background = input.ConsumeRandomLengthString(4);
     const std::vector<std::uint8_t> surfaceBytes = input.ConsumeRemainingBytes<std::uint8_t>();
 
-    const int pitch = charart::sizeEntry(inputs.sizeChoice).cellPitch;
-    const charart::GridLayout grid(inputs.text, options.grid, pitch,
-                                   charart::pieceColumns(inputs.foreground, inputs.background));
+    const long long columns = charart::pieceColumns(charart::ArtFormat::Text, inputs.foreground, inputs.background);
+    options.grid.pieceColumns = columns;
+    const charart::ArtPlan plan(fuzzFonts(), inputs, options);
+    const int pitch = plan.pitch();
+    const charart::GridLayout& grid = plan.state().grid;
     const std::size_t expectedRows = std::size_t(grid.rows() * pitch);
     const std::size_t expectedPieces = std::size_t(grid.columns() * pitch);
+    check(plan.artSize().rows == (long long)expectedRows && plan.artSize().pieces == (long long)expectedPieces);
     // Every line's units have a cell, and every band or block at least one.
     std::size_t units = 0;
     charart::LineCursor lines(inputs.text, options.grid.splitLines);
@@ -61,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         units += charart::countUnits(line);
     check(std::size_t(grid.rows() * grid.columns()) >= units);
     check(grid.cellsAcross() >= 1);
-    const long long columns = charart::pieceColumns(inputs.foreground, inputs.background);
     if (options.grid.width > 0 && columns > 0)
         check(grid.columns() <= 1 || grid.columns() * pitch * columns <= options.grid.width);
     const auto piecesOf = [&](const std::string& row) {
@@ -81,22 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (loaded) {
-        Rows drawn;
-        charart::drawAndSample(inputs, surface, drawn, options);
+        Rows drawn(inputs);
+        charart::drawAndSample(plan, surface, drawn);
         check(drawn.rows.size() == expectedRows);
         for (const std::string& row : drawn.rows)
             check(piecesOf(row) == expectedPieces);
         return 0;
     }
 
-    Rows streamed;
-    charart::convertOnBlank(inputs, streamed, options);
+    Rows streamed(inputs);
+    charart::convertOnBlank(plan, streamed);
     check(streamed.rows.size() == expectedRows);
     for (const std::string& row : streamed.rows)
         check(piecesOf(row) == expectedPieces);
-    charart::Bitmap blank = charart::blankSurfaceFor(inputs, options);
-    Rows whole;
-    charart::drawAndSample(inputs, blank, whole, options);
+    charart::Bitmap blank = plan.blankSurface();
+    Rows whole(inputs);
+    charart::drawAndSample(plan, blank, whole);
     check(whole.rows == streamed.rows);
     return 0;
 }
