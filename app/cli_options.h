@@ -6,7 +6,7 @@
 
 #include "charart/formats.h"
 #include "cli_option_table.h"
-#include "fonts/font_file.h"
+#include "charart/font_library.h"
 #include "charart/settings.h"
 
 namespace charart::cli {
