@@ -129,6 +129,7 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.encoding = encoding.name();
     style.title = inputs.text;
     style.size = plan.artSize();
+    style.scale = options.scale;
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
     // The art is drawn on a picture held whole when one is given or saved,

@@ -69,6 +69,11 @@ std::vector<OptionRow> makeOptions()
           {"ansi", "reverse-video spaces for terminals"},
           {"html", "a web page"},
           {"svg", "a vector picture"}}},
+        {OptionId::Scale, '\0', "scale", "N", "draw each piece of an svg N units wide (default 1)",
+         "With --format svg, give each piece N units each way, 1 to 1000: the picture's width and height "
+         "grow N times while its drawing stays the same, so browsers and rsvg-convert show it N times "
+         "larger, still sharp. Default 1, a unit a piece. Any other format refuses it.",
+         {}},
         {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
          "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
          "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
@@ -78,8 +83,8 @@ std::vector<OptionRow> makeOptions()
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this BMP instead of a blank surface",
          "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
-         "cells and pixels outside it read as ink. Without it the surface is pure white, as wide and as "
-         "tall as the grid, and at least 64 pixels wide.",
+         "cells and pixels outside it read as ink. Without it the surface is pure white and exactly as "
+         "wide and as tall as the grid, so a drawing saved with --image holds the art and no margin.",
          {}, true},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "

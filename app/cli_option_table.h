@@ -19,6 +19,7 @@ enum class OptionId {
     Foreground,
     Background,
     Format,
+    Scale,
     Output,
     BackgroundFile,
     Image,

@@ -79,6 +79,15 @@ ArtFormat parseFormat(const std::string& value)
     throw usageError("invalid --format '" + value + "': use text, ansi, html or svg");
 }
 
+int parseScale(const std::string& value)
+{
+    int scale = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+    if (error != std::errc() || end != value.data() + value.size() || scale < 1 || scale > 1000)
+        throw usageError("invalid --scale '" + value + "': use a whole number from 1 to 1000");
+    return scale;
+}
+
 int parsePpi(const std::string& value)
 {
     int ppi = 0;
@@ -122,6 +131,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
     Options options;
     std::vector<std::string> words;
     bool onlyWords = false;
+    bool scaleGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (onlyWords || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -210,6 +220,10 @@ Options parseOptions(const std::vector<std::string>& arguments)
         case OptionId::Ppi:
             options.ppi = parsePpi(value);
             break;
+        case OptionId::Scale:
+            options.scale = parseScale(value);
+            scaleGiven = true;
+            break;
         case OptionId::Encoding:
             options.encoding = value;
             break;
@@ -228,6 +242,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         }
     }
     checkDistinctFiles(options);
+    if (scaleGiven && options.format != ArtFormat::Svg)
+        throw usageError("--scale applies to --format svg only");
     if (!words.empty()) {
         options.textGiven = true;
         options.inputs.text.clear();

@@ -26,6 +26,7 @@ struct Options {
     bool horizontal = false;
     std::optional<long long> width;  // display columns; unset: the terminal's
     int ppi = kDefaultPpi;
+    int scale = 1;         // units a piece of an svg takes
     std::string encoding;  // empty: the locale's
     bool listFonts = false;
     bool help = false;

@@ -93,6 +93,16 @@ class SvgTest(Folder):
                 self.assertEqual(["".join("#" if ink else "." for ink in row) for row in mask],
                                  self.ink_mask(arguments, bitmap))
 
+    def test_scale_enlarges_the_picture_and_keeps_its_drawing(self):
+        plain = ElementTree.fromstring(self.run_cli(["--format", "svg", "墨"]))
+        for scale in (1, 3):
+            with self.subTest(scale=scale):
+                scaled = ElementTree.fromstring(self.run_cli(["--format", "svg", "--scale", str(scale), "墨"]))
+                width, height = (int(v) for v in scaled.get("viewBox").split()[2:])
+                self.assertEqual((scaled.get("width"), scaled.get("height")), (str(scale * width), str(scale * height)))
+                self.assertEqual(scaled.get("viewBox"), plain.get("viewBox"))
+                self.assertEqual([r.attrib for r in scaled.iter(SVG + "rect")], [r.attrib for r in plain.iter(SVG + "rect")])
+
 
 class PreText(html.parser.HTMLParser):
     def __init__(self):

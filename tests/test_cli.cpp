@@ -101,7 +101,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
          {std::vector<std::string>{"-s", "13", "x"}, {"--size"}, {"--bogus"}, {"-f", "", "x"},
           {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"},
           {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"},
-          {"--format", "pdf", "x"}, {"-o", "", "x"},
+          {"--format", "pdf", "x"}, {"-o", "", "x"}, {"--scale", "2", "x"}, {"--format", "svg", "--scale", "0", "x"},
           // One file for two outputs, or an output over the bitmap being read.
           {"-o", "new.txt", "--image", "./new.txt", "x"}, {"-o", "back.bmp", "-b", "back.bmp", "x"},
           {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"}}) {
@@ -342,9 +342,9 @@ TEST_F(Cli, DrawsOnTheGivenBitmapAndSavesTheDrawing)
 
     EXPECT_EQ(run({"--image", "blank.bmp", "墨韵"}).status, 0);
     const charart::Bitmap saved = charart::readBmpFile((dir_ / "blank.bmp").string());
-    EXPECT_EQ(saved.width(), 64);
+    EXPECT_EQ(saved.width(), 18);
     EXPECT_EQ(saved.height(), 36);
-    EXPECT_NE(saved, charart::Bitmap(64, 36));
+    EXPECT_NE(saved, charart::Bitmap(18, 36));
 }
 
 TEST_F(Cli, GridIsLaidOnTheBitmapFromItsTopLeftCorner)
@@ -365,14 +365,14 @@ TEST_F(Cli, GridIsLaidOnTheBitmapFromItsTopLeftCorner)
         EXPECT_EQ(rows[y], y < 30 ? blank[y].substr(0, 30) + std::string(6, '#') : std::string(36, '#')) << y;
     EXPECT_EQ(charart::readBmpFile((dir_ / "drawn.bmp").string()).width(), 30);
 
-    // Without a bitmap the saved drawing is the whole grid, at least 64 wide.
+    // Without a bitmap the saved drawing is exactly the grid.
     EXPECT_EQ(run({"-H", "--image", "banner.bmp", "你好世界"}).status, 0);
     const charart::Bitmap banner = charart::readBmpFile((dir_ / "banner.bmp").string());
     EXPECT_EQ(banner.width(), 72);
     EXPECT_EQ(banner.height(), 18);
     EXPECT_EQ(run({"--image", "poem.bmp", "春眠\n不觉晓"}).status, 0);
     const charart::Bitmap poem = charart::readBmpFile((dir_ / "poem.bmp").string());
-    EXPECT_EQ(poem.width(), 64);
+    EXPECT_EQ(poem.width(), 36);
     EXPECT_EQ(poem.height(), 54);
 }
 
@@ -406,15 +406,21 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
             spellings.push_back({std::string{'-', option.shortName}});
         const bool takesValue = !option.valueName.empty();
         const std::string value = option.choices.empty() ? "1" : option.choices.front().value;
+        // Options that only apply to one format come with it.
+        const std::vector<std::string> format =
+            option.id == OptionId::Scale ? std::vector<std::string>{"--format", "svg"} : std::vector<std::string>{};
         for (std::vector<std::string> arguments : spellings) {
+            arguments.insert(arguments.begin(), format.begin(), format.end());
             if (takesValue) {
                 EXPECT_THROW(parseOptions(arguments), charart::Error);
                 arguments.push_back(value);
             }
             EXPECT_NO_THROW(parseOptions(arguments));
         }
+        std::vector<std::string> joined = format;
+        joined.push_back(longName + "=" + value);
         if (takesValue)
-            EXPECT_NO_THROW(parseOptions({longName + "=" + value}));
+            EXPECT_NO_THROW(parseOptions(joined));
         else
             EXPECT_THROW(parseOptions({longName + "=1"}), charart::Error);
         EXPECT_NE(help.find(optionSignature(option) + "  "), std::string::npos);

@@ -130,7 +130,7 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
     for (int i = 0; i < 25; ++i)
         hundred += "墨韵书坊";
     std::string hugeText;  // at size D, just past what a BMP file can hold
-    for (int i = 0; i < 559241; ++i)
+    for (int i = 0; i < 894785; ++i)
         hugeText += "墨";
     std::filesystem::create_directories(folder.path() / "no-fonts");
     spit(folder.path() / "no-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + here +
@@ -163,9 +163,9 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
         {"empty bitmap saved as BMP", {"-b", "empty.bmp", "--image", "e.bmp", "墨"}, "", StandardInput::File, 1,
          "charart-cli: Cannot create file \"" + here + "/e.bmp\". The picture is empty, and an empty picture "
          "cannot be saved."},
-        // 559,241 units of 40 rows of 64 pixels: 54 + 192 × 22,369,640 bytes.
+        // 894,785 units of 40 rows of 40 pixels: 54 + 120 × 35,791,400 bytes.
         {"BMP past 4 GiB", {"-s", "D", "--image", "huge.bmp"}, hugeText, StandardInput::File, 1,
-         "charart-cli: Cannot create file \"" + here + "/huge.bmp\". A 64 x 22369640 picture is too large for "
+         "charart-cli: Cannot create file \"" + here + "/huge.bmp\". A 40 x 35791400 picture is too large for "
          "BMP, which stops at 4 GiB; save it as PNG."},
         // Control characters in a path or a value are shown, not obeyed.
         {"escape and line break in a path", {"-b", "a\x1b[2J\nb.bmp", "墨"}, "", StandardInput::File, 1,

@@ -22,7 +22,7 @@ ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingO
       pitch(sizeEntry(inputs.sizeChoice).cellPitch),
       grid(inputs.text, options.grid, pitch),
       art{grid.rows() * pitch, grid.columns() * pitch},
-      blank{std::max<long long>(kBlankSurfaceWidth, art.pieces), art.rows},
+      blank{art.pieces, art.rows},
       faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
 {
 }

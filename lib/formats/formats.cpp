@@ -160,9 +160,12 @@ public:
     {
         const std::string w = std::to_string(style.size.pieces);
         const std::string h = std::to_string(style.size.rows);
+        // The drawing keeps a unit a piece; the picture's own size scales it.
+        const std::string scaledW = std::to_string(style.size.pieces * style.scale);
+        const std::string scaledH = std::to_string(style.size.rows * style.scale);
         const std::string& n = ending_;
         head_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + n + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">" + n +
+                scaledW + "\" height=\"" + scaledH + "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">" + n +
                 "<title>" + escapedForXml(style.title) + "</title>" + n + "<rect width=\"" + w + "\" height=\"" + h +
                 "\" fill=\"#fff\"/>" + n + "<g fill=\"#000\">" + n;
         tail_ = "</g>" + n + "</svg>" + n;

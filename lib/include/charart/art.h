@@ -56,9 +56,6 @@ struct SurfaceSize {
     long long height;
 };
 
-// Least width of the blank surface used when no picture is given.
-inline constexpr int kBlankSurfaceWidth = 64;
-
 // One conversion, resolved once from its inputs and options: the face and
 // its size, the cell pitch, the grid, and from them every size the art and
 // its surface take. Every drawing and every query takes the plan; the
@@ -75,8 +72,8 @@ public:
     int points() const;
     int pitch() const;
     ArtSize artSize() const;
-    // As tall as the grid, and as wide as the grid but at least
-    // kBlankSurfaceWidth.
+    // Exactly the grid: a drawing saved from it holds the art and no
+    // margin.
     SurfaceSize blankSurfaceSize() const;
     // A pure-white surface of blankSurfaceSize(). Throws std::bad_alloc
     // when it cannot be held.

@@ -36,6 +36,7 @@ struct ArtStyle {
     std::string encoding = "UTF-8"; // of text output; the others are UTF-8 or ASCII
     std::string title;              // the page's title, UTF-8
     ArtSize size;                   // the SVG picture's size, in pieces and rows
+    int scale = 1;                  // units an SVG piece takes each way
 };
 
 // Receives the rows and writes them to a file in one format. Nothing is
