@@ -120,11 +120,17 @@ std::span<const OptionRow> options()
 std::string optionSignature(const OptionRow& option)
 {
     std::string signature;
-    if (option.shortName)
-        signature = std::string{'-', option.shortName} + ", ";
-    signature += "--" + std::string(option.longName);
-    if (!option.valueName.empty())
-        signature += " " + std::string(option.valueName);
+    if (option.shortName) {
+        signature += '-';
+        signature += option.shortName;
+        signature += ", ";
+    }
+    signature += "--";
+    signature += option.longName;
+    if (!option.valueName.empty()) {
+        signature += ' ';
+        signature += option.valueName;
+    }
     return signature;
 }
 

@@ -123,41 +123,36 @@ void convertOnBlank(const ArtPlan& plan, RowSink& sink)
 {
     const long long pitch = plan.pitch();
     const SurfaceSize blank = plan.blankSurfaceSize();
-    if (blank.width > INT_MAX)
-        throw std::bad_alloc();
-    const int width = int(blank.width);
-    Bitmap band;
-    Canvas canvas = canvasFor(plan, band);
-
+    const Colour ink = plan.options().ink;
     // How far any unit reaches above and below its own cell top; a unit
     // overflowing into later cells is painted over there by their boxes. A
     // unit reaches as far as its farthest glyph, so the text's distinct
     // characters tell, and each unit is laid out only when it is drawn.
+    InkBand band;
+    Canvas canvas(band, plan.state().faces);
+    canvas.setInk(ink);
+    canvas.setCell(int(pitch));
     const Reach reach = canvas.reachBound(distinctCharacters(plan.inputs().text));
     const long long above = -reach.top;
     const long long below = std::max<long long>(pitch, reach.bottom);
     const long long surfaceHeight = blank.height;
-    std::vector<GridWalker::Cell> cells;
     const long long window = above + below + pitch;
-    band = Bitmap(width, int(2 * window));
+    band = InkBand(blank.width, int(2 * window));
     long long origin = 0;
     canvas.setBand(origin, surfaceHeight);
 
-    Sampler sampler(plan.artSize().pieces, sink);
     long long sampled = 0;  // rows before this one are final and handed out
     const auto sampleUpTo = [&](long long end) {
         for (; sampled < end; ++sampled)
-            sampler.row(canvas.row(sampled));
+            sink.row(MaskRow(band.row(int(sampled - origin)), blank.width, ink));
     };
+    std::vector<GridWalker::Cell> cells;
     GridWalker walker(plan.state().grid);
     for (long long row = 0;; ++row) {
         const long long top = row * pitch;
         if (top + below > origin + band.height()) {
             // Slide the band down to the first row not yet sampled.
-            const int keep = int(origin + band.height() - sampled);
-            const int shift = int(sampled - origin);
-            std::copy(band.row(shift), band.row(shift) + std::size_t(keep) * std::size_t(width), band.row(0));
-            std::fill(band.row(keep), band.row(0) + std::size_t(band.height()) * std::size_t(width), kWhite);
+            band.slide(int(sampled - origin));
             origin = sampled;
             canvas.setBand(origin, surfaceHeight);
         }

@@ -108,7 +108,7 @@ std::shared_ptr<const Glyph> condensed(const Glyph& glyph, int left, int top, Sq
     auto out = std::make_shared<Glyph>(glyph);
     out->width = across(left + glyph.width - 1) - newLeft + 1;
     out->rows = down(top + glyph.rows - 1) - newTop + 1;
-    out->bits.assign((std::size_t(out->width) * std::size_t(out->rows) + 7) / 8, 0);
+    out->bits.assign((std::size_t(out->width) * std::size_t(out->rows) + 7) / 8 + kGlyphBitsSlack, 0);
     for (int y = 0; y < glyph.rows; ++y)
         for (int x = 0; x < glyph.width; ++x)
             if (glyph.inkAt(x, y)) {
@@ -159,25 +159,36 @@ void Canvas::fitInCell(TextLayout& layout)
 void Canvas::fillWhite(long long x, long long y, int width, int height)
 {
     const long long top = std::max<long long>({y, originY_, 0});
-    const long long bottom = std::min<long long>({y + height, originY_ + bitmap_.height(), surfaceHeight_});
+    const long long bottom = std::min<long long>({y + height, originY_ + targetHeight(), surfaceHeight_});
     const long long left = std::max<long long>(x, 0);
-    const long long right = std::min<long long>(x + width, bitmap_.width());
+    const long long right = std::min<long long>(x + width, targetWidth());
     if (left >= right)
         return;
     for (long long row = top; row < bottom; ++row) {
-        Colour* line = bitmap_.row(int(row - originY_));
-        std::fill(line + left, line + right, kWhite);
+        if (band_) {
+            clearBits(band_->row(int(row - originY_)), left, right);
+        } else {
+            Colour* line = bitmap_->row(int(row - originY_));
+            std::fill(line + left, line + right, kWhite);
+        }
     }
+}
+
+void Canvas::textOut(long long x, long long y, const TextLayout& layout)
+{
+    fillWhite(x, y, layout.width, font().height());
+    if (!band_)
+        drawInk(x, y, layout);
+    else if (ink_ != kWhite)  // white ink leaves the box as it is
+        drawInkBits(x, y, layout);
 }
 
 // Every pixel of a glyph is ink or not, so drawing sets pixels to the ink
 // colour and leaves the rest as they are.
-void Canvas::textOut(long long x, long long y, const TextLayout& layout)
+void Canvas::drawInk(long long x, long long y, const TextLayout& layout)
 {
-    fillWhite(x, y, layout.width, font().height());
-
     const long long rowBegin = std::max<long long>(originY_, 0);
-    const long long rowEnd = std::min<long long>(originY_ + bitmap_.height(), surfaceHeight_);
+    const long long rowEnd = std::min<long long>(originY_ + bitmap_->height(), surfaceHeight_);
     for (const TextLayout::Placed& placed : layout.glyphs) {
         const Glyph& g = *placed.glyph;
         if (!g.ink)
@@ -187,13 +198,36 @@ void Canvas::textOut(long long x, long long y, const TextLayout& layout)
         const long long yBegin = std::max<long long>(gy, rowBegin);
         const long long yEnd = std::min<long long>(gy + g.rows, rowEnd);
         const int xBegin = int(std::clamp<long long>(-gx, 0, g.width));
-        const int xEnd = int(std::clamp<long long>(bitmap_.width() - gx, 0, g.width));
+        const int xEnd = int(std::clamp<long long>(bitmap_->width() - gx, 0, g.width));
         for (long long sy = yBegin; sy < yEnd; ++sy) {
-            Colour* line = bitmap_.row(int(sy - originY_));
+            Colour* line = bitmap_->row(int(sy - originY_));
             for (int column = xBegin; column < xEnd; ++column)
                 if (g.inkAt(column, int(sy - gy)))
                     line[gx + column] = ink_;
         }
+    }
+}
+
+// On ink bits a glyph row goes on as a run of bits, many pixels a step.
+void Canvas::drawInkBits(long long x, long long y, const TextLayout& layout)
+{
+    const long long rowBegin = std::max<long long>(originY_, 0);
+    const long long rowEnd = std::min<long long>(originY_ + band_->height(), surfaceHeight_);
+    for (const TextLayout::Placed& placed : layout.glyphs) {
+        const Glyph& g = *placed.glyph;
+        if (!g.ink)
+            continue;
+        const long long gx = x + placed.pen + g.left;
+        const long long gy = y + placed.baseline - g.top;
+        const long long yBegin = std::max<long long>(gy, rowBegin);
+        const long long yEnd = std::min<long long>(gy + g.rows, rowEnd);
+        const long long xBegin = std::clamp<long long>(-gx, 0, g.width);
+        const long long xEnd = std::clamp<long long>(band_->width() - gx, 0, g.width);
+        if (xBegin >= xEnd)
+            continue;
+        for (long long sy = yBegin; sy < yEnd; ++sy)
+            orBits(band_->row(int(sy - originY_)), gx + xBegin, g.bits.data(), (sy - gy) * g.width + xBegin,
+                   xEnd - xBegin);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "charart/bitmap.h"
 #include "art/faces.h"
+#include "art/ink_band.h"
 
 namespace charart {
 
@@ -43,7 +44,10 @@ struct TextLayout {
 // surface's full height. Reads and writes use surface coordinates.
 class Canvas {
 public:
-    Canvas(Bitmap& bitmap, Faces& faces) : bitmap_(bitmap), faces_(faces), surfaceHeight_(bitmap.height()) {}
+    Canvas(Bitmap& bitmap, Faces& faces) : bitmap_(&bitmap), faces_(faces), surfaceHeight_(bitmap.height()) {}
+    // Drawing on a band of ink bits instead: the blank surface, where a
+    // pixel is white or ink and a bit tells which.
+    Canvas(InkBand& band, Faces& faces) : band_(&band), faces_(faces), surfaceHeight_(band.height()) {}
 
     void setInk(Colour ink) { ink_ = ink; }
 
@@ -67,7 +71,7 @@ public:
 
     Colour pixel(long long x, long long y) const
     {
-        return y < 0 || y >= surfaceHeight_ ? kInvalidColour : bitmap_.pixel(x, y - originY_);
+        return y < 0 || y >= surfaceHeight_ ? kInvalidColour : bitmap_->pixel(x, y - originY_);
     }
 
     // The pixels of surface row y that the bitmap holds, left to right;
@@ -75,9 +79,9 @@ public:
     std::span<const Colour> row(long long y) const
     {
         const long long local = y - originY_;
-        if (y < 0 || y >= surfaceHeight_ || local < 0 || local >= bitmap_.height())
+        if (y < 0 || y >= surfaceHeight_ || local < 0 || local >= bitmap_->height())
             return {};
-        return {bitmap_.row(int(local)), std::size_t(bitmap_.width())};
+        return {bitmap_->row(int(local)), std::size_t(bitmap_->width())};
     }
 
     Font& font() { return faces_.font(); }
@@ -85,9 +89,14 @@ public:
 
 private:
     void fillWhite(long long x, long long y, int width, int height);
+    void drawInk(long long x, long long y, const TextLayout& layout);
+    void drawInkBits(long long x, long long y, const TextLayout& layout);
+    long long targetWidth() const { return bitmap_ ? bitmap_->width() : band_->width(); }
+    long long targetHeight() const { return bitmap_ ? bitmap_->height() : band_->height(); }
     void fitInCell(TextLayout& layout);
 
-    Bitmap& bitmap_;
+    Bitmap* bitmap_ = nullptr;
+    InkBand* band_ = nullptr;
     Faces& faces_;
     Colour ink_ = kBlack;
     int cell_ = 0;

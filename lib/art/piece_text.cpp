@@ -25,13 +25,14 @@ PieceText::PieceText(std::string_view ink, std::string_view blank) : ink_(ink), 
     }
 }
 
-void PieceText::append(const MaskRow& row, std::string& out) const
+std::size_t PieceText::room(long long pieces) const
+{
+    return std::size_t(pieces) * std::max(ink_.size(), blank_.size()) + (table_ ? kEntry : 0);
+}
+
+char* PieceText::write(const MaskRow& row, char* to) const
 {
     const long long pieces = row.pieces();
-    const std::size_t longest = std::max(ink_.size(), blank_.size());
-    const std::size_t start = out.size();
-    out.resize(start + std::size_t(pieces) * longest + (table_ ? kEntry : 0));
-    char* to = out.data() + start;
     long long x = 0;
     if (table_) {
         const std::uint8_t* bits = row.bits().data();
@@ -45,14 +46,23 @@ void PieceText::append(const MaskRow& row, std::string& out) const
         const std::string& piece = row.ink(x) ? ink_ : blank_;
         to = std::copy(piece.begin(), piece.end(), to);
     }
-    out.resize(std::size_t(to - out.data()));
+    return to;
+}
+
+void PieceText::append(const MaskRow& row, std::string& out) const
+{
+    const std::size_t start = out.size();
+    out.resize(start + room(row.pieces()));
+    out.resize(std::size_t(write(row, out.data() + start) - out.data()));
 }
 
 void TextRows::row(const MaskRow& row)
 {
-    line_.clear();
-    pieces_.append(row, line_);
-    text(line_);
+    const std::size_t room = pieces_.room(row.pieces());
+    if (line_.size() < room)
+        line_.resize(room);
+    const char* end = pieces_.write(row, line_.data());
+    text(std::string_view(line_.data(), std::size_t(end - line_.data())));
 }
 
 }  // namespace charart

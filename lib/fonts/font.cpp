@@ -219,32 +219,39 @@ bool Font::load(std::size_t faceIndex, char32_t c, Glyph& glyph)
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
 
-    // Each pixel becomes ink or not here, once, so a bit keeps it.
+    // Each pixel becomes ink or not here, once, so a bit keeps it. A row
+    // is judged into whole bytes first, which the compiler can vectorise.
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph.width = int(bitmap.width);
     glyph.rows = int(bitmap.rows);
-    glyph.bits.assign((std::size_t(glyph.width) * std::size_t(glyph.rows) + 7) / 8, 0);
+    glyph.bits.assign((std::size_t(glyph.width) * std::size_t(glyph.rows) + 7) / 8 + kGlyphBitsSlack, 0);
     glyph.ink = false;
+    const bool gray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    // Gray levels scaled to 0..255 before the threshold, for bitmaps of
+    // fewer than 256 levels.
+    const unsigned grays = gray && bitmap.num_grays != 256 ? unsigned(std::max(1, bitmap.num_grays - 1)) : 0;
+    std::vector<std::uint8_t> inked(std::size_t(glyph.width));
     std::size_t bit = 0;
     for (int y = 0; y < glyph.rows; ++y) {
         const unsigned char* src = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
-        for (int x = 0; x < glyph.width; ++x, ++bit) {
-            unsigned coverage = 0;
-            switch (bitmap.pixel_mode) {
-            case FT_PIXEL_MODE_MONO:
-                coverage = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-                break;
-            case FT_PIXEL_MODE_GRAY:
-                coverage = bitmap.num_grays == 256 ? src[x] : src[x] * 255u / unsigned(std::max(1, bitmap.num_grays - 1));
-                break;
-            default:
-                break;
-            }
-            if (coverage >= kInkCoverage) {
+        if (mono) {
+            for (int x = 0; x < glyph.width; ++x)
+                inked[std::size_t(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        } else if (gray && grays == 0) {
+            for (int x = 0; x < glyph.width; ++x)
+                inked[std::size_t(x)] = src[x] >= kInkCoverage;
+        } else if (gray) {
+            for (int x = 0; x < glyph.width; ++x)
+                inked[std::size_t(x)] = src[x] * 255u / grays >= kInkCoverage;
+        } else {
+            std::fill(inked.begin(), inked.end(), std::uint8_t(0));
+        }
+        for (int x = 0; x < glyph.width; ++x, ++bit)
+            if (inked[std::size_t(x)]) {
                 glyph.bits[bit >> 3] |= std::uint8_t(1u << (bit & 7));
                 glyph.ink = true;
             }
-        }
     }
     return true;
 }

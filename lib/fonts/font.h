@@ -22,9 +22,14 @@ using FreeTypeLibrary = std::shared_ptr<FT_LibraryRec_>;
 // Throws std::bad_alloc when FreeType cannot start for want of memory.
 FreeTypeLibrary openFreeType();
 
+// Spare bytes after a glyph's bits, so that any bit of it can be read with
+// the next 63 in one 64-bit load.
+inline constexpr std::size_t kGlyphBitsSlack = 8;
+
 // A rendered glyph, placed relative to the pen position on the baseline.
 // Every pixel is ink or not, so a bit keeps it: row after row, least
-// significant bit first, with no padding between rows.
+// significant bit first, with no padding between rows, and then
+// kGlyphBitsSlack clear bytes.
 struct Glyph {
     int advance = 0;
     int left = 0;  // from the pen to the bitmap's first column

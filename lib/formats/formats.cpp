@@ -4,6 +4,7 @@
 #include <array>
 #include <cwchar>
 #include <stdexcept>
+#include <vector>
 
 #include "charart/error.h"
 #include "text/units.h"
@@ -30,10 +31,34 @@ void forEachRun(const MaskRow& mask, Run run)
     }
 }
 
+// A row as its fill strings and then the line ending, in a buffer that
+// only ever grows, so a long art costs no allocation a row.
+class FilledLine {
+public:
+    FilledLine(std::string_view ink, std::string_view blank, std::string ending)
+        : pieces_(ink, blank), ending_(std::move(ending))
+    {
+    }
+    std::string_view operator()(const MaskRow& mask)
+    {
+        const std::size_t room = pieces_.room(mask.pieces()) + ending_.size();
+        if (buffer_.size() < room)
+            buffer_.resize(room);
+        char* end = pieces_.write(mask, buffer_.data());
+        end = std::copy(ending_.begin(), ending_.end(), end);
+        return {buffer_.data(), std::size_t(end - buffer_.data())};
+    }
+
+private:
+    PieceText pieces_;
+    std::string ending_;
+    std::vector<char> buffer_;
+};
+
 class TextWriter : public ArtWriter {
 public:
     TextWriter(const ArtStyle& style, OutputFile& out)
-        : out_(out), ending_(style.lineEnding), pieces_(style.ink, style.blank)
+        : out_(out), line_(style.ink, style.blank, style.lineEnding)
     {
         const TextEncoding encoding(style.encoding);
         if (encoding.isUtf8())
@@ -54,10 +79,8 @@ public:
     }
     void row(const MaskRow& mask) override
     {
-        line_.clear();
-        pieces_.append(mask, line_);
-        line_ += ending_;
-        out_.write(stream_ ? stream_->add(line_) : std::string_view(line_));
+        const std::string_view line = line_(mask);
+        out_.write(stream_ ? stream_->add(line) : line);
     }
     void finish() override
     {
@@ -67,9 +90,7 @@ public:
 
 private:
     OutputFile& out_;
-    std::string ending_;
-    PieceText pieces_;
-    std::string line_;
+    FilledLine line_;
     std::unique_ptr<EncodedStream> stream_;
 };
 
@@ -126,7 +147,7 @@ protected:
 class HtmlWriter : public DocumentWriter {
 public:
     HtmlWriter(const ArtStyle& style, OutputFile& out)
-        : DocumentWriter(style, out), pieces_(escapedForXml(style.ink), escapedForXml(style.blank))
+        : DocumentWriter(style, out), filled_(escapedForXml(style.ink), escapedForXml(style.blank), style.lineEnding)
     {
         // The font list starts with CJK faces that draw ■ and U+3000 at one
         // full width; a Latin fallback would give ■ half of it.
@@ -144,14 +165,11 @@ public:
     void row(const MaskRow& mask) override
     {
         begin();
-        line_.clear();
-        pieces_.append(mask, line_);
-        line_ += ending_;
-        out_.write(line_);
+        out_.write(filled_(mask));
     }
 
 private:
-    PieceText pieces_;
+    FilledLine filled_;
 };
 
 class SvgWriter : public DocumentWriter {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charart/bitmap.h"
 #include "charart/font_library.h"
@@ -91,8 +92,14 @@ private:
 // pixel outside the surface is ink.
 class MaskRow {
 public:
+    // A row of a picture: `inside` of its pieces lie on `pixels`.
     MaskRow(const std::uint8_t* bits, long long pieces, const Colour* pixels, long long inside)
         : bits_(bits), pieces_(pieces), pixels_(pixels), inside_(inside)
+    {
+    }
+    // A row of the blank surface, where ink is `ink` and the rest white.
+    MaskRow(const std::uint8_t* bits, long long pieces, Colour ink)
+        : bits_(bits), pieces_(pieces), pixels_(nullptr), inside_(pieces), ink_(ink)
     {
     }
 
@@ -101,13 +108,19 @@ public:
     // Eight pieces a byte, the first in the lowest bit; bits past the last
     // piece are clear.
     std::span<const std::uint8_t> bits() const { return {bits_, std::size_t((pieces_ + 7) / 8)}; }
-    Colour colourAt(long long x) const { return x < inside_ ? pixels_[x] : kInvalidColour; }
+    Colour colourAt(long long x) const
+    {
+        if (x >= inside_)
+            return kInvalidColour;
+        return pixels_ ? pixels_[x] : ink(x) ? ink_ : kWhite;
+    }
 
 private:
     const std::uint8_t* bits_;
     long long pieces_;
     const Colour* pixels_;
     long long inside_;
+    Colour ink_ = kBlack;
 };
 
 // Receives the rows of character art in order, top to bottom.
@@ -121,6 +134,11 @@ public:
 class PieceText {
 public:
     PieceText(std::string_view ink, std::string_view blank);
+    // The most bytes write() may touch for a row of `pieces`.
+    std::size_t room(long long pieces) const;
+    // Writes the row's text from `to`, which has room() bytes; returns the
+    // end of the text.
+    char* write(const MaskRow& row, char* to) const;
     // Appends the row's text to `out`.
     void append(const MaskRow& row, std::string& out) const;
 
@@ -143,7 +161,7 @@ public:
 
 private:
     PieceText pieces_;
-    std::string line_;
+    std::vector<char> line_;
 };
 
 // Loads the bitmap at `backPath` into `picture` (which keeps its old content
