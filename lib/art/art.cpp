@@ -136,8 +136,10 @@ void convertOnBlank(const ArtPlan& plan, RowSink& sink)
     const long long above = -reach.top;
     const long long below = std::max<long long>(pitch, reach.bottom);
     const long long surfaceHeight = blank.height;
-    const long long window = above + below + pitch;
-    band = InkBand(blank.width, int(2 * window));
+    // The band holds what a row of cells may touch and one row of cells
+    // more, so it slides once a row of cells; what it moves is a small
+    // part of what the writers make of the rows it hands out.
+    band = InkBand(blank.width, int(above + below + 2 * pitch));
     long long origin = 0;
     canvas.setBand(origin, surfaceHeight);
 
