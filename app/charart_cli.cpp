@@ -132,14 +132,14 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.scale = options.scale;
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
-    // The art is drawn on a picture held whole when one is given or saved,
-    // and streamed over a blank band otherwise. A picture the image format
-    // cannot hold is refused before a huge surface is drawn for nothing.
+    // The art is drawn on a picture held whole, in colour, when it is saved;
+    // otherwise a given picture is held as ink bits and the blank surface
+    // is drawn band by band. A picture the image format cannot hold is
+    // refused before a huge surface is drawn for nothing.
     std::optional<Bitmap> picture;
-    if (options.backgroundFile) {
+    if (options.backgroundFile && image) {
         picture = readBmpFile(*options.backgroundFile);
-        if (image)
-            checkImageSize(image->path(), picture->width(), picture->height());
+        checkImageSize(image->path(), picture->width(), picture->height());
     } else if (image) {
         const SurfaceSize size = plan.blankSurfaceSize();
         checkImageSize(image->path(), size.width, size.height);
@@ -154,6 +154,8 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
             image->flush();
         }
         sample(plan, *picture, *writer);
+    } else if (options.backgroundFile) {
+        convertOnBmp(plan, *options.backgroundFile, *writer);
     } else {
         convertOnBlank(plan, *writer);
     }

@@ -60,6 +60,13 @@ inline void convert(const ConversionInputs& inputs, const std::string& back, Bit
     charart::convert(planOf(inputs, options), back, picture, sink);
 }
 
+inline void convertOnBmp(const ConversionInputs& inputs, const std::string& path, Collect& rows,
+                         const DrawingOptions& options = {})
+{
+    Collector sink(inputs, rows);
+    charart::convertOnBmp(planOf(inputs, options), path, sink);
+}
+
 inline Bitmap blankSurfaceFor(const ConversionInputs& inputs, const DrawingOptions& options = {})
 {
     return planOf(inputs, options).blankSurface();

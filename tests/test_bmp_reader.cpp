@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "charart/error.h"
+#include "pictures/bmp_ink.h"
 
 namespace charart {
 namespace {
@@ -312,6 +313,38 @@ TEST(BmpCorpus, GoodFilesMatchReference)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << a << " != " << e;
             }
         }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// The ink bits a conversion draws on are the decoded picture's, judged
+// white or not, for every file of the corpus and every prefix of a few:
+// the same pixels, the same size, the same failure.
+TEST(BmpCorpus, InkBitsAreThePictureJudgedWhiteOrNot)
+{
+    std::vector<Bytes> inputs;
+    for (const char* folder : {"good", "bad"})
+        for (const auto& file : filesIn(kData / folder, ".bmp"))
+            inputs.push_back(readAll(file));
+    for (const char* name : {"good/rgb24.bmp", "good/pal8rle.bmp", "good/rgb16-565.bmp", "good/pal1.bmp"}) {
+        const Bytes whole = readAll(kData / name);
+        for (std::size_t length = 0; length < whole.size(); length += 97)
+            inputs.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<std::string> expectedError = errorOf([&] { decodeBmp(inputs[i]); });
+        EXPECT_EQ(errorOf([&] { decodeBmpInk(inputs[i]); }), expectedError);
+        if (expectedError)
+            continue;
+        const Bitmap picture = decodeBmp(inputs[i]);
+        const InkBand ink = decodeBmpInk(inputs[i]);
+        ASSERT_EQ(ink.width(), picture.width());
+        ASSERT_EQ(ink.height(), picture.height());
+        int mismatches = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                mismatches += bool((ink.row(y)[x >> 3] >> (x & 7)) & 1) != (picture.pixel(x, y) != kWhite);
         EXPECT_EQ(mismatches, 0);
     }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "charart/bitmap.h"
 #include "art/canvas.h"
 #include "art_support.h"
@@ -323,6 +325,47 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
     }
     EXPECT_TRUE(none.rows.empty());
     EXPECT_EQ(picture, before);
+    std::filesystem::remove_all(dir);
+}
+
+// The rows of a picture held as ink bits are those of the picture held in
+// colour, for pictures narrower, shorter and darker than the grid.
+TEST(Conversion, InkBitsOfABitmapGiveTheRowsOfItsColours)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("charart-ink-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    Bitmap pattern(50, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 50; ++x)
+            if ((x * 7 + y * 3) % 5 == 0)
+                pattern.setPixel(x, y, makeColour(255, 255, std::uint8_t(x)));
+    struct Case {
+        const char* name;
+        Bitmap picture;
+        GridOptions grid;
+    };
+    const Case cases[] = {
+        {"white", Bitmap(64, 640), {}},
+        {"black", Bitmap(64, 640, kBlack), {}},
+        {"narrow", Bitmap(10, 640), {}},
+        {"short, laid as bands", Bitmap(300, 20), {.splitLines = true, .horizontal = true}},
+        {"pattern, as columns", pattern, {.splitLines = true}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / (std::string(c.name) + ".bmp")).string();
+        writeImage(c.picture, path);
+        ConversionInputs inputs = withText("墨韵 Ty\n书坊g");
+        inputs.foreground = "#";
+        inputs.background = ".";
+        DrawingOptions options;
+        options.grid = c.grid;
+        Bitmap picture;
+        Collect colours;
+        convert(inputs, path, picture, colours, options);
+        Collect bits;
+        convertOnBmp(inputs, path, bits, options);
+        EXPECT_EQ(bits.rows, colours.rows) << c.name;
+    }
     std::filesystem::remove_all(dir);
 }
 

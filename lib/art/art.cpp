@@ -12,6 +12,7 @@
 #include "art/canvas.h"
 #include "art/plan.h"
 #include "charart/bmp_reader.h"
+#include "pictures/bmp_ink.h"
 #include "text/units.h"
 
 namespace charart {
@@ -117,6 +118,34 @@ void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, 
 {
     picture = readBmpFile(backPath);
     drawAndSample(plan, picture, sink);
+}
+
+void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
+{
+    InkBand picture = decodeBmpInk(readBmpBytes(path));
+    const int pitch = plan.pitch();
+    Canvas canvas(picture, plan.state().faces);
+    canvas.setInk(plan.options().ink);
+    canvas.setCell(pitch);
+    GridWalker walker(plan.state().grid);
+    std::vector<GridWalker::Cell> cells;
+    for (long long row = 0; drawNextRow(canvas, walker, cells, row * pitch, pitch); ++row) {
+    }
+
+    // Pieces past the picture's right or bottom edge are ink.
+    const ArtSize size = plan.artSize();
+    const long long shared = std::min(size.pieces, picture.width());
+    InkBand line(size.pieces, 1);
+    std::uint8_t* bits = line.row(0);
+    for (long long y = 0; y < size.rows; ++y) {
+        std::memset(bits, 0xFF, std::size_t((size.pieces + 7) / 8));
+        clearBits(bits, size.pieces, (size.pieces + 7) / 8 * 8);
+        if (y < picture.height()) {
+            clearBits(bits, 0, shared);
+            orBits(bits, 0, picture.row(int(y)), 0, shared);
+        }
+        sink.row(MaskRow(bits, size.pieces, plan.options().ink));
+    }
 }
 
 void convertOnBlank(const ArtPlan& plan, RowSink& sink)

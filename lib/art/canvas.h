@@ -9,7 +9,7 @@
 
 #include "charart/bitmap.h"
 #include "art/faces.h"
-#include "art/ink_band.h"
+#include "pictures/ink_band.h"
 
 namespace charart {
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "charart/error.h"
+#include "pictures/bmp_ink.h"
 #include "pictures/huge_pages.h"
 #include "charart/input_file.h"
 
@@ -289,8 +290,10 @@ void rowBgr(const std::uint8_t* src, int count, std::size_t step, Colour* dst)
         dst[x] = makeColour(src[2], src[1], src[0]);
 }
 
-template <typename RowFn>
-void decodeRows(const Header& h, std::span<const std::uint8_t> data, Bitmap& bitmap, RowFn&& decodeRow)
+// Calls `each(src, count, y)` for each row the file holds, with the
+// picture row it is and how many of its pixels are present.
+template <typename Each>
+void forEachRow(const Header& h, std::span<const std::uint8_t> data, Each&& each)
 {
     const std::uint64_t stride = h.stride();
     for (int r = 0; r < h.height; ++r) {
@@ -299,8 +302,27 @@ void decodeRows(const Header& h, std::span<const std::uint8_t> data, Bitmap& bit
             break;
         const std::uint64_t present = std::min<std::uint64_t>(stride, data.size() - offset);
         const int count = int(std::min<std::uint64_t>(std::uint64_t(h.width), present * 8 / unsigned(h.bitCount)));
-        decodeRow(data.data() + offset, count, bitmap.row(h.topDown ? r : h.height - 1 - r));
+        each(data.data() + offset, count, h.topDown ? r : h.height - 1 - r);
     }
+}
+
+template <typename RowFn>
+void decodeRows(const Header& h, std::span<const std::uint8_t> data, Bitmap& bitmap, RowFn&& decodeRow)
+{
+    forEachRow(h, data, [&](const std::uint8_t* src, int count, int y) { decodeRow(src, count, bitmap.row(y)); });
+}
+
+// A row of 16- or 32-bit pixels whose channels the header's masks place.
+template <int Bytes>
+auto maskedRow(const Header& h)
+{
+    return [red = Channel(h.masks[0]), green = Channel(h.masks[1]), blue = Channel(h.masks[2])](
+               const std::uint8_t* s, int n, Colour* d) {
+        for (int x = 0; x < n; ++x) {
+            const std::uint32_t v = Bytes == 2 ? le16(s + 2 * x) : le32(s + 4 * x);
+            d[x] = makeColour(red(v), green(v), blue(v));
+        }
+    };
 }
 
 // Plays an RLE4/RLE8 stream onto a black picture. Pixels that a delta, an end
@@ -392,16 +414,9 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
     case 8:
         decodeRows(h, data, bitmap, [&](const std::uint8_t* s, int n, Colour* d) { rowIndexed8(s, n, palette, d); });
         break;
-    case 16: {
-        const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
-        decodeRows(h, data, bitmap, [&](const std::uint8_t* s, int n, Colour* d) {
-            for (int x = 0; x < n; ++x) {
-                const std::uint32_t v = le16(s + 2 * x);
-                d[x] = makeColour(red(v), green(v), blue(v));
-            }
-        });
+    case 16:
+        decodeRows(h, data, bitmap, maskedRow<2>(h));
         break;
-    }
     case 24:
         decodeRows(h, data, bitmap, [](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 3, d); });
         break;
@@ -409,20 +424,14 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
         if (h.masks == std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF}) {
             decodeRows(h, data, bitmap, [](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 4, d); });
         } else {
-            const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
-            decodeRows(h, data, bitmap, [&](const std::uint8_t* s, int n, Colour* d) {
-                for (int x = 0; x < n; ++x) {
-                    const std::uint32_t v = le32(s + 4 * x);
-                    d[x] = makeColour(red(v), green(v), blue(v));
-                }
-            });
+            decodeRows(h, data, bitmap, maskedRow<4>(h));
         }
         break;
     }
     return bitmap;
 }
 
-Bitmap readBmpFile(const std::string& path)
+std::vector<std::uint8_t> readBmpBytes(const std::string& path)
 {
     InputFile file(path);
     if (file.error())
@@ -456,7 +465,99 @@ Bitmap readBmpFile(const std::string& path)
             readUpTo(limit);
         }
     }
-    return decodeBmp(data);
+    return data;
+}
+
+Bitmap readBmpFile(const std::string& path)
+{
+    return decodeBmp(readBmpBytes(path));
+}
+
+namespace {
+
+// A decoded row's pixels as ink bits: exactly white is blank.
+void packInk(const Colour* pixels, int width, std::uint8_t* bits)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k)
+            byte |= unsigned(pixels[x + k] != kWhite) << k;
+        bits[x >> 3] = std::uint8_t(byte);
+    }
+    for (; x < width; ++x) {
+        const auto bit = std::uint8_t(1u << (x & 7));
+        bits[x >> 3] = pixels[x] != kWhite ? std::uint8_t(bits[x >> 3] | bit) : std::uint8_t(bits[x >> 3] & ~bit);
+    }
+}
+
+}  // namespace
+
+InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return {};
+    const Header h = readHeader(bytes);
+    const Layout layout = locate(h, bytes.size());
+    // A run-length picture says where its pixels go only in order; it is
+    // small enough to decode whole.
+    if (h.rle()) {
+        const Bitmap whole = decodeBmp(bytes);
+        InkBand ink(whole.width(), whole.height());
+        for (int y = 0; y < whole.height(); ++y)
+            packInk(whole.row(y), whole.width(), ink.row(y));
+        return ink;
+    }
+    const auto data = bytes.subspan(layout.pixelStart);
+    const Palette palette =
+        readPalette(bytes.data() + h.colourTableStart, layout.paletteEntries, h.colourEntrySize);
+    InkBand ink(h.width, h.height);
+    ink.fillInk();  // rows and pixels the file does not hold are black
+    std::vector<Colour> row(std::size_t(h.width));
+    const auto each = [&](auto&& decodeRow) {
+        forEachRow(h, data, [&](const std::uint8_t* src, int count, int y) {
+            std::fill(row.begin(), row.end(), kBlack);
+            decodeRow(src, count, row.data());
+            packInk(row.data(), h.width, ink.row(y));
+        });
+    };
+    switch (h.bitCount) {
+    case 1:
+        each([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed1(s, n, palette, d); });
+        break;
+    case 4:
+        each([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed4(s, n, palette, d); });
+        break;
+    case 8:
+        each([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed8(s, n, palette, d); });
+        break;
+    case 16:
+        each(maskedRow<2>(h));
+        break;
+    case 24:
+        // The common case, judged straight from the bytes.
+        forEachRow(h, data, [&](const std::uint8_t* s, int n, int y) {
+            std::uint8_t* bits = ink.row(y);
+            int x = 0;
+            for (; x + 8 <= n; x += 8, s += 24) {
+                unsigned byte = 0;
+                for (int k = 0; k < 8; ++k)
+                    byte |= unsigned((s[3 * k] & s[3 * k + 1] & s[3 * k + 2]) != 0xFF) << k;
+                bits[x >> 3] = std::uint8_t(byte);
+            }
+            for (; x < n; ++x, s += 3)
+                if ((s[0] & s[1] & s[2]) == 0xFF)
+                    bits[x >> 3] &= std::uint8_t(~(1u << (x & 7)));
+        });
+        break;
+    case 32:
+        if (h.masks == std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF})
+            each([](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 4, d); });
+        else
+            each(maskedRow<4>(h));
+        break;
+    }
+    return ink;
 }
 
 std::string absolutePath(const std::string& path)

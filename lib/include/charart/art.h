@@ -178,6 +178,10 @@ void drawAndSample(const ArtPlan& plan, Bitmap& surface, RowSink& sink);
 void draw(const ArtPlan& plan, Bitmap& surface);
 void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink);
 
+// The same rows as drawAndSample() on readBmpFile(path), from a picture
+// held as ink bits, a bit a pixel: for a caller that needs the rows alone.
+void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink);
+
 // The same rows as drawAndSample() on blankSurface(), but drawn and sampled
 // a few rows of cells at a time, so memory stays flat however many units
 // and lines the text has.
