@@ -167,9 +167,10 @@ void writeArt(const cli::Options& options, const ConversionInputs& inputs, const
         convertOnBlank(sampled, *writer, sampledDrawing);
     }
     writer->finish();
-    out.commit();
+    out.flush();
     if (image)
         image->commit();
+    out.commit();
 }
 
 // A standard stream the caller closed is held by /dev/null opened the wrong

@@ -72,14 +72,21 @@ std::vector<OptionRow> makeOptions()
         {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
          "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
          "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
-         "it as it was. An existing FILE that is not a regular file (a device, a FIFO) is written in place. "
-         "Naming the --image file or the --background bitmap is a usage error.",
+         "it as it was; when no temporary file can be made in its folder (a read-only folder), or FILE is "
+         "another user's in a sticky folder such as /tmp, the run fails before anything is written and "
+         "FILE is not touched. An existing FILE that is not a regular file (a device, a FIFO) is written in "
+         "place, and so is a file the program was started with open for writing (/dev/stdout or /dev/fd/N "
+         "redirected to a file): the art goes after what that file holds, as with -o -. A symbolic link "
+         "is followed and stays a link, also one that points at nothing yet, whose target is then made; a "
+         "loop of links is an error. Naming the --image file, the --background bitmap or the --font file, "
+         "by any name, is a usage error.",
          {}, true},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this BMP instead of a blank surface",
          "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
          "cells and pixels outside it read as ink. Without it the surface is pure white, as wide and as "
-         "tall as the grid, and at least 64 pixels wide.",
+         "tall as the grid, and at least 64 pixels wide. FILE - is a file called -; an empty FILE is a "
+         "usage error.",
          {}, true},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "
@@ -87,7 +94,9 @@ std::vector<OptionRow> makeOptions()
          "Also save the drawing, the whole grid as drawn: PNG when FILE ends in .png, else a 24-bit BMP. A drawing with no pixels "
          "(an empty text, a zero-byte -b file) is refused, as is one too large for BMP (over 4 GiB: use "
          "PNG); either fails before anything is printed. Like --output, the file is replaced only when the whole "
-         "run succeeded, and the drawing is saved before the first row is written.",
+         "run succeeded, and the drawing is saved before the first row is written; it is put in place before "
+         "the --output file. An empty FILE is a usage error, and so is -, or any other name of standard "
+         "output while the rows go there: standard output takes the rows, so name a file called - as ./-.",
          {}, true},
         {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
          "End rows with CR LF, as the window's result text does."},

@@ -364,6 +364,7 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
         hundred += "墨韵书坊";
     spit(dir / "bad.bmp", "BM123");
     std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink("loop", dir / "loop");
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -391,6 +392,11 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
          "Cannot create file \"" + here + "/old.txt/x\". Not a directory."},
         {"unwritable path, --image", {"--image", "/nonexistent/x.bmp", hundred}, {}, 1,
          "Cannot create file \"/nonexistent/x.bmp\". No such file or directory."},
+        // A loop of links names no file; it stays as it is.
+        {"link loop, -o", {"-o", "loop", "--image", "old.png", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
+        {"link loop, --image", {"-o", "old.txt", "--image", "loop", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
     };
     for (const Case& c : cases) {
         spit(dir / "old.txt", "the user's text");
@@ -405,7 +411,62 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
         EXPECT_EQ(slurp(dir / "old.txt"), "the user's text") << c.what;
         EXPECT_EQ(slurp(dir / "old.png"), "the user's picture") << c.what;
         EXPECT_EQ(namesIn(dir), before) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop")) << c.what;
     }
+}
+
+// A file the user may write but not replace: in a folder the user cannot
+// write, or another user's in a sticky folder such as /tmp. Either is
+// refused before the first row goes out, saying which, and keeps what it
+// held.
+TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
+{
+    namespace fs = std::filesystem;
+    TestFolder folder;
+    const auto& dir = folder.path();
+    const std::string here = dir.string();
+    const bool root = geteuid() == 0;
+    for (const char* sub : {"read-only", "sticky"}) {
+        fs::create_directory(dir / sub);
+        spit(dir / sub / "f.txt", "the user's text");
+        fs::permissions(dir / sub / "f.txt", fs::perms(0666));
+    }
+    fs::permissions(dir / "read-only", fs::perms(0555));
+    fs::permissions(dir / "sticky", fs::perms(01777));
+    struct Case {
+        std::vector<std::string> arguments;
+        bool anotherUsersFile;  // needs root, to run the program as someone else
+        std::string err;
+    };
+    const std::string readOnly = "charart-cli: Cannot replace file \"" + here +
+                                 "/read-only/f.txt\": no temporary file can be made in its folder \"" + here +
+                                 "/read-only\". Permission denied.\n";
+    const std::string sticky = "charart-cli: Cannot replace file \"" + here +
+                               "/sticky/f.txt\": it belongs to another user in the sticky folder \"" + here +
+                               "/sticky\". Operation not permitted.\n";
+    const Case cases[] = {
+        {{"-o", "read-only/f.txt", "墨"}, false, readOnly},
+        {{"--image", "read-only/f.txt", "墨"}, false, readOnly},
+        {{"-o", "sticky/f.txt", "墨"}, true, sticky},
+        {{"--image", "sticky/f.txt", "墨"}, true, sticky},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        if (c.anotherUsersFile && !root)
+            continue;
+        Surroundings asUser;
+        asUser.unprivileged = true;
+        const CliResult r = runCli(dir, c.arguments, "", StandardInput::File, asUser);
+        ++ran;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(slurp(dir / c.arguments[1]), "the user's text");
+    }
+    fs::permissions(dir / "read-only", fs::perms(0755));
+    if (ran < 4)
+        GTEST_SKIP() << "another user's file needs root to make";
 }
 
 TEST(HostileInput, SignalWhileWritingLeavesTheFileAsItWas)
