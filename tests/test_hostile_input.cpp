@@ -137,7 +137,9 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
                                               "/no-fonts</dir><cachedir>" + here + "/cache</cachedir></fontconfig>\n");
     spit(folder.path() / "not-a-font.ttf", "OTTO, or so it claims");
     ASSERT_EQ(mkfifo((folder.path() / "fifo.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder.path() / "fifo.conf").c_str(), 0600), 0);
     const std::string noFonts = "FONTCONFIG_FILE=" + here + "/no-fonts.conf";
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -179,6 +181,22 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          StandardInput::File, 1, "charart-cli: output is not valid latin1"},
         {"no face at all", {"墨"}, "", StandardInput::File, 1,
          "charart-cli: No font to draw with: fontconfig lists no face that opens.", {noFonts}},
+        // A font configuration that is no file would be read for ever, or waited for.
+        {"font configuration a device", {"墨"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         {"CHARART_FONT_CONFIG=/dev/zero"}},
+        {"font configuration a FIFO", {"-f", "B", "墨"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"fifo.conf\": it is not a regular file",
+         {"CHARART_FONT_CONFIG=fifo.conf"}},
+        {"fontconfig's file a device", {"墨"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         {"FONTCONFIG_FILE=/dev/zero"}},
+        {"fontconfig's file a device in its path", {"--list-fonts"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         {"FONTCONFIG_PATH=/dev", "FONTCONFIG_FILE=zero"}},
+        {"no font configuration, with a font file", {"-f", dejaVu, "x"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/nonexistent.conf\": No such file or directory",
+         {"CHARART_FONT_CONFIG=/nonexistent.conf"}},
         {"a font file that is not there", {"-f", "missing.ttf", "墨"}, "", StandardInput::File, 2,
          "charart-cli: Cannot use font file \"missing.ttf\": No such file or directory"},
         {"a font file that is no font", {"-f", "./not-a-font.ttf", "墨"}, "", StandardInput::File, 2,
