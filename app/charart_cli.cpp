@@ -39,15 +39,15 @@ using namespace charart;
 
 // Every line the program says about a failure goes out through here, so a
 // path or value holding control characters can neither split the line nor
-// drive the terminal. A UTF-8 message is given in `encoding` when it can be.
-void complain(std::string_view message, const TextEncoding* encoding = nullptr)
+// drive the terminal. Standard error is read by people and logs, never by
+// whatever takes the art, so a UTF-8 message is given in the locale's
+// character set whatever --encoding says, when it can be.
+void complain(std::string_view message)
 {
     std::string line = cli::printableMessage(message);
-    if (encoding) {
-        try {
-            line = encoding->fromUtf8(line);
-        } catch (const std::exception&) {
-        }
+    try {
+        line = TextEncoding(TextEncoding::localeCharset()).fromUtf8(line);
+    } catch (const std::exception&) {
     }
     std::cerr << "charart-cli: " << line << '\n';
 }
@@ -65,17 +65,20 @@ std::string readStandardInput()
 }
 
 // Informational output goes through the same checked writes as the art, so
-// a full disk or a closed standard output is reported and not lost.
-int writeInformation(const std::string& text)
+// a full disk or a closed standard output is reported and not lost, and to
+// the same place: -o is honoured for --help and --list-fonts too.
+int writeInformation(const std::string& text, const std::string& file)
 {
-    OutputFile out("-");
+    OutputFile out(file);
     out.write(text);
     out.commit();
     return 0;
 }
 
 // The whole list is made before any of it is written, so a name the
-// output encoding cannot hold fails alone on standard error.
+// output encoding cannot hold fails alone on standard error; and it is
+// encoded as one text, so UTF-16 has one byte order mark and encoded line
+// ends.
 std::string fontList(const TextEncoding& encoding)
 {
     FontLibrary& fonts = FontLibrary::shared();
@@ -88,17 +91,16 @@ std::string fontList(const TextEncoding& encoding)
         else
             line += "\t" + faces.front().family + "\t" + faces.front().file + ":" +
                     std::to_string(faces.front().index);
-        list += encoding.fromUtf8(line) + '\n';
+        list += line + '\n';
     }
-    list += encoding.fromUtf8("Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
-                              "the face in a collection (default 0)\n");
-    return list;
+    list += "Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
+            "the face in a collection (default 0)\n";
+    return encoding.fromUtf8(list);
 }
 
 // Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
 // terminals give ■ one column: text that is fine to paste comes out skewed.
-void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs,
-                             const TextEncoding& encoding)
+void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs, const TextEncoding&)
 {
     if (options.format != ArtFormat::Text || options.outputFile != "-" || !isatty(STDOUT_FILENO))
         return;
@@ -108,8 +110,7 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
         return;
     complain("warning: \"" + inputs.foreground + "\" is " + std::to_string(ink) + (ink == 1 ? " column" : " columns") +
                  " wide here and \"" + inputs.background + "\" " + std::to_string(blank) +
-                 ", so the rows will not line up in this terminal; try --format ansi, or --fg '##' --bg '  '",
-             &encoding);
+                 ", so the rows will not line up in this terminal; try --format ansi, or --fg '##' --bg '  '");
 }
 
 // Draws and writes the art. Every output is opened, the fill strings checked
@@ -213,24 +214,35 @@ void checkFontFile(const cli::Options& options, FontLibrary& fonts)
     }
 }
 
-int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEncoding>& encoding)
+int runChecked(const std::vector<std::string>& arguments)
 {
     const cli::Options options = cli::parseOptions(arguments);
     if (options.help)
-        return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText());
+        return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText(), options.outputFile);
     if (options.version)
-        return writeInformation("charart-cli " + std::string(kVersion) + "\n");
+        return writeInformation("charart-cli " + std::string(kVersion) + "\n", options.outputFile);
 
-    encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
-                                                                       : options.encoding);
+    const TextEncoding encoding(options.encoding.empty() ? TextEncoding::localeCharset() : options.encoding);
     FontLibrary& fonts = FontLibrary::shared();
     checkFontFile(options, fonts);
     if (options.listFonts)
-        return writeInformation(fontList(*encoding));
+        return writeInformation(fontList(encoding), options.outputFile);
 
+    // The command line is in the locale's character set, as the shell and
+    // the terminal made it: no command line can carry UTF-16, so --encoding
+    // is for standard input and the output only.
+    const TextEncoding commandLine(TextEncoding::localeCharset());
     ConversionInputs inputs = options.inputs;
-    if (!options.textGiven)
-        inputs.text = readStandardInput();
+    if (options.textGiven) {
+        inputs.text = commandLine.toUtf8(inputs.text, "the text");
+    } else {
+        inputs.text = encoding.toUtf8(readStandardInput(), "standard input");
+        // Editors on Windows start UTF-8 files with a byte order mark; it
+        // marks the encoding and is no character of the text, as UTF-16's
+        // is not.
+        if (inputs.text.starts_with("\xEF\xBB\xBF"))
+            inputs.text.erase(0, 3);
+    }
     DrawingOptions drawing;
     drawing.ppi = options.ppi;
     drawing.grid.splitLines = true;
@@ -239,33 +251,31 @@ int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEn
     // the terminal's width by default.
     const bool toTerminal = options.outputFile == "-";
     drawing.grid.width = options.width ? *options.width : toTerminal ? cli::terminalColumns().value_or(0) : 0;
-    inputs.text = encoding->toUtf8(inputs.text);
     if (options.foregroundGiven)
-        inputs.foreground = encoding->toUtf8(inputs.foreground);
+        inputs.foreground = commandLine.toUtf8(inputs.foreground, "--fg");
     if (options.backgroundGiven)
-        inputs.background = encoding->toUtf8(inputs.background);
-    drawing.faceName = encoding->toUtf8(options.faceName);
+        inputs.background = commandLine.toUtf8(inputs.background, "--bg");
+    drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
     drawing.fontFile = options.fontFile;
 
-    writeArt(options, inputs, drawing, *encoding);
+    writeArt(options, inputs, drawing, encoding);
     return 0;
 }
 
 // The one place a failure becomes a message and an exit status: a wrong
 // command line is told with the usage line (status 2), anything else as the
-// library words it (status 1), in the output's character set when it can be.
+// library words it (status 1).
 int run(const std::vector<std::string>& arguments)
 {
-    std::unique_ptr<TextEncoding> encoding;
     try {
-        return runChecked(arguments, encoding);
+        return runChecked(arguments);
     } catch (const Error& error) {
         if (error.kind() == Error::Kind::Usage) {
             complain(error.what());
             std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
             return 2;
         }
-        complain(asSentence(error.what()), encoding.get());
+        complain(asSentence(error.what()));
         return 1;
     } catch (const std::bad_alloc&) {
         throw;

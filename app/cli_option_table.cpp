@@ -103,11 +103,17 @@ std::vector<OptionRow> makeOptions()
         {OptionId::Ppi, '\0', "ppi", "N", "screen resolution for the character height (default 96)",
          "The screen resolution, 1 to 4800, that the character height is computed for. The cell sizes "
          "stay fixed. Default 96."},
-        {OptionId::Encoding, '\0', "encoding", "NAME", "character set of text in and out (default: the locale's)",
-         "The character set of the text read and the rows written, by its iconv name (gbk gives GBK "
-         "bytes). Default the locale's; UTF-8 under the C locale."},
+        {OptionId::Encoding, '\0', "encoding", "NAME",
+         "character set of standard input and output (default: the locale's)",
+         "The character set of standard input and of what is written (the rows, --list-fonts), by its "
+         "iconv name (gbk gives GBK bytes). Default the locale's; UTF-8 under the C locale. Arguments "
+         "(TEXT, --fg, --bg, a face name) are always in the locale's character set, since no command "
+         "line can carry UTF-16, and so are messages on standard error. Input that is not valid in its "
+         "character set, UTF-8 included, is a usage error naming the offset of the first bad byte. A "
+         "byte order mark at the start of standard input is dropped."},
         {OptionId::ListFonts, '\0', "list-fonts", "", "show each font choice and the face it uses here",
-         "Show each font choice and the face file it uses on this machine, then exit."},
+         "Show each font choice and the face file it uses on this machine, then exit. Like --help "
+         "and --version, it writes to the --output file when one is given."},
         {OptionId::Help, 'h', "help", "", "show this help", "Show a summary of the options, then exit."},
         {OptionId::Version, '\0', "version", "", "show the version", "Show the version, then exit."},
     };

@@ -62,7 +62,7 @@ TEST_F(Cli, OptionsShapeTheOutput)
     const CliResult crlf = run({"--crlf", "墨韵"});
     EXPECT_EQ(lines(crlf.out, "\r\n").size(), 36u);
 
-    const CliResult gbk = run({"--encoding", "gbk", "\xc4\xab\xd4\xcf"});
+    const CliResult gbk = run({"--encoding", "gbk"}, "\xc4\xab\xd4\xcf");
     EXPECT_EQ(gbk.status, 0) << gbk.err;
     std::string expected;
     for (const auto& row : lines(plain)) {
@@ -106,6 +106,8 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
           {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"},
           {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"},
           {"--format", "pdf", "x"}, {"-o", "", "x"},
+          // Arguments are in the locale's character set (UTF-8 here), whatever --encoding says.
+          {"--encoding", "gbk", "\xc4\xab\xd4\xcf"}, {"--fg", "\xff", "x"}, {"-f", "\xe5\xae", "x"},
           // One file for two outputs, or an output over the bitmap being read.
           {"-o", "new.txt", "--image", "./new.txt", "x"}, {"-o", "back.bmp", "-b", "back.bmp", "x"},
           {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"},
@@ -455,7 +457,17 @@ TEST_F(Cli, InformationalOptions)
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--background", "--format", "--output"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);
+    const CliResult version = run({"--version"});
+    EXPECT_EQ(version.out.rfind("charart-cli ", 0), 0u);
+
+    // -o takes them as it takes the art.
+    for (const CliResult* printed : {&fonts, &help, &version}) {
+        const char* option = printed == &fonts ? "--list-fonts" : printed == &help ? "--help" : "--version";
+        const CliResult r = run({option, "-o", "info.txt"});
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_EQ(slurp(dir_ / "info.txt"), printed->out) << option;
+    }
 }
 
 // Every row of the option table is an option the parser knows, takes a

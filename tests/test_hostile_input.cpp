@@ -176,6 +176,19 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: unknown option '--\\x1b]0;owned\\x07'"},
         {"tab and delete in a size", {"-s", "\t\x7f"}, "", StandardInput::File, 2,
          "charart-cli: invalid size '\\t\\x7f': use A-D or 12, 16, 20, 28"},
+        // Text that is not in its character set is refused where it goes wrong,
+        // UTF-8 (checked, not converted) as any other.
+        {"a stray byte in UTF-8 input", {"--format", "svg"}, "墨\xff", StandardInput::File, 2,
+         "charart-cli: standard input is not valid UTF-8 at byte offset 3"},
+        {"an overlong form in UTF-8 input", {"--format", "html"}, "a\xc0\x80", StandardInput::Pipe, 2,
+         "charart-cli: standard input is not valid UTF-8 at byte offset 1"},
+        {"a stray byte in the text", {"墨\xe5\xa2"}, "", StandardInput::File, 2,
+         "charart-cli: the text is not valid UTF-8 at byte offset 3"},
+        {"GBK input cut short", {"--encoding", "gbk"}, "\xc4\xab\xd4", StandardInput::File, 2,
+         "charart-cli: standard input is not valid gbk at byte offset 2"},
+        // Whatever --encoding the output is in, messages are in the locale's.
+        {"a message under --encoding UTF-16", {"--encoding", "UTF-16", "--image", "/nonexistent/墨.bmp", "墨"}, "",
+         StandardInput::File, 1, "charart-cli: Cannot create file \"/nonexistent/墨.bmp\". No such file or directory."},
         // The font table's names are Chinese, which Latin-1 cannot hold.
         {"font list in an encoding without the names", {"--list-fonts", "--encoding", "latin1"}, "",
          StandardInput::File, 1, "charart-cli: output is not valid latin1"},
@@ -335,20 +348,24 @@ TEST(HostileInput, StandardInputIsDecodedBeforeItsLinesAreSplit)
         std::string xia;    // 下
         std::string lf;
         std::string cr;
+        std::string bom;    // U+FEFF
     };
     const Case cases[] = {
         {"UTF-16LE", std::string("\x0a\x4e", 2), std::string("\x0b\x4e", 2), std::string("\n\0", 2),
-         std::string("\r\0", 2)},
+         std::string("\r\0", 2), "\xff\xfe"},
         {"UTF-16BE", std::string("\x4e\x0a", 2), std::string("\x4e\x0b", 2), std::string("\0\n", 2),
-         std::string("\0\r", 2)},
+         std::string("\0\r", 2), "\xfe\xff"},
         {"UTF-32LE", std::string("\x0a\x4e\0\0", 4), std::string("\x0b\x4e\0\0", 4), std::string("\n\0\0\0", 4),
-         std::string("\r\0\0\0", 4)},
+         std::string("\r\0\0\0", 4), std::string("\xff\xfe\0\0", 4)},
+        {"UTF-8", "上", "下", "\n", "\r", "\xef\xbb\xbf"},
     };
     for (const Case& c : cases) {
         // 上 alone, and with a final line break that makes no line.
         const std::string oneLine = run(c.encoding, {}, c.shang);
         EXPECT_FALSE(oneLine.empty()) << c.encoding;
         EXPECT_EQ(run(c.encoding, {}, c.shang + c.lf), oneLine) << c.encoding;
+        // A byte order mark in front, as Windows editors save, is no character.
+        EXPECT_EQ(run(c.encoding, {}, c.bom + c.shang), oneLine) << c.encoding;
         // Two lines, however they are broken; laid as bands they make the
         // column of 上下.
         const std::string twoLines = run(c.encoding, {}, c.shang + c.lf + c.xia + c.lf);
@@ -529,11 +546,22 @@ TEST(HostileInput, WideEncodingsGiveOneStream)
 {
     TestFolder folder;
     const std::string expected = runCli(folder.path(), {"--crlf", "墨"}).out;
+    const std::string withFills = runCli(folder.path(), {"--fg", "#", "--bg", "。", "墨"}).out;
+    const std::string fontList = runCli(folder.path(), {"--list-fonts"}).out;
     for (const char* name : {"UTF-16", "UTF-32", "UTF-16BE"}) {
         const charart::TextEncoding encoding(name);
         const CliResult r = runCli(folder.path(), {"--encoding", name, "--crlf"}, encoding.fromUtf8("墨"));
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(encoding.toUtf8(r.out), expected) << name;
+        // The arguments stay in the locale's character set: --encoding is
+        // for standard input and the output.
+        const CliResult args = runCli(folder.path(), {"--encoding", name, "--fg", "#", "--bg", "。", "墨"});
+        EXPECT_EQ(args.status, 0) << name << ": " << args.err;
+        EXPECT_EQ(encoding.toUtf8(args.out), withFills) << name;
+        const CliResult fonts = runCli(folder.path(), {"--list-fonts", "--encoding", name});
+        EXPECT_EQ(fonts.status, 0) << name << ": " << fonts.err;
+        EXPECT_EQ(encoding.toUtf8(fonts.out), fontList) << name;
+        EXPECT_EQ(encoding.fromUtf8(fontList), fonts.out) << name;
     }
 }
 
