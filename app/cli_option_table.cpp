@@ -31,7 +31,8 @@ std::vector<OptionRow> makeOptions()
         {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, a face name, or a font FILE[:INDEX] (default F)",
          "A-H (either case), one of the eight faces of the font list that --list-fonts shows; the name "
          "of any face installed on the system; or a font file, FILE[:INDEX]: a path holding a slash or "
-         "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0). "
+         "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0; an INDEX "
+         "that is not a number from 0 is a usage error). "
          "Characters a face lacks come from other faces. A font file that cannot be read is a usage "
          "error. Default F (宋体).",
          fontChoices(), true},

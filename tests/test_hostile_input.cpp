@@ -218,6 +218,14 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: Cannot use font file \"fifo.ttf\": it is not a regular file"},
         {"a face past the end of a collection", {"-f", std::string(kUKai) + ":9", "墨"}, "", StandardInput::File, 2,
          "charart-cli: Cannot use font file \"" + std::string(kUKai) + "\": its faces are 0 to 3, not 9"},
+        {"a negative face index", {"-f", std::string(kUKai) + ":-1", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '-1': use a number from 0 for the face in the collection"},
+        {"a signed face index", {"-f", std::string(kUKai) + ":+1", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '+1': use a number from 0 for the face in the collection"},
+        {"a face index past int", {"-f", "wqy-zenhei.ttc:4294967296", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '4294967296': use a number from 0 for the face in the collection"},
+        {"no face index after the colon", {"-f", "./x.ttc:", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '': use a number from 0 for the face in the collection"},
         // Every output is checked before the first row: the image path, the
         // output file, and whether the output can hold the fill strings.
         {"image path in no folder", {"--image", "/nonexistent/x.bmp", hundred}, "", StandardInput::File, 1,

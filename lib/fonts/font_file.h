@@ -20,7 +20,9 @@ struct FontFile {
 };
 
 // Whether a font option's value names a font file: FILE[:INDEX], where FILE
-// holds a slash or ends in .ttf, .otf, .ttc or .otc (any case).
+// holds a slash or ends in .ttf, .otf, .ttc or .otc (any case). Throws a
+// usage Error for an INDEX that is not a number from 0 (-1, +1, past the
+// range of int, nothing after the colon).
 std::optional<FontFile> fontFileReference(std::string_view value);
 
 // The face `file` names, with what fontconfig reads from it (family and
