@@ -275,7 +275,7 @@ int run(const std::vector<std::string>& arguments)
             std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
             return 2;
         }
-        complain(asSentence(error.what()));
+        complain(asSentence(error.plainly()));
         return 1;
     } catch (const std::bad_alloc&) {
         throw;

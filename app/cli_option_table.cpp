@@ -86,8 +86,8 @@ std::vector<OptionRow> makeOptions()
          "draw on this BMP instead of a blank surface",
          "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
          "cells and pixels outside it read as ink. Without it the surface is pure white, as wide and as "
-         "tall as the grid, and at least 64 pixels wide. FILE - is a file called -; an empty FILE is a "
-         "usage error.",
+         "tall as the grid, and at least 64 pixels wide. A picture of more than 64 megapixels is refused "
+         "before it is loaded. FILE - is a file called -; an empty FILE is a usage error.",
          {}, true},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "

@@ -379,8 +379,9 @@ TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
         {"short.bmp", "Stream read error."},
         {"notbmp.bmp", "Bitmap image is not valid."},
         {"planes.bmp", "Bitmap image is not valid."},
-        // The window's message holds a CR LF; a terminal gets it written out.
-        {"huge.bmp", "System Error.  Code: 12.\\r\\nCannot allocate memory."},
+        // The window says "System Error.  Code: 12." as it always has; a
+        // command line says why.
+        {"huge.bmp", "bitmap 100000×100000 is larger than the 64-megapixel limit"},
     };
     for (const Case& c : cases) {
         const CliResult r = run({"-b", c.file, "墨"});

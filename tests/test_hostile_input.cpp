@@ -89,11 +89,14 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         int status;
         std::string message;
     };
-    const std::string noMemory = "charart-cli: System Error.  Code: 12.\\r\\nCannot allocate memory.\n";
+    const auto tooLarge = [](const std::string& size) {
+        return "charart-cli: bitmap " + size + " is larger than the 64-megapixel limit\n";
+    };
     const std::string notValid = "charart-cli: Bitmap image is not valid.\n";
     const Case cases[] = {
-        {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, noMemory},
-        {"tall.bmp", infoBitmapHeader(1, -0x7FFFFFFF, 1), 1, noMemory},
+        {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, tooLarge("2147483647×2147483647")},
+        {"tall.bmp", infoBitmapHeader(1, -0x7FFFFFFF, 1), 1, tooLarge("1×2147483647")},
+        {"square.bmp", infoBitmapHeader(20000, 20000, 24), 1, tooLarge("20000×20000")},
         {"zerowidth.bmp", infoBitmapHeader(0, 10, 24), 1, notValid},
         {"zeroheight.bmp", infoBitmapHeader(10, 0, 24), 1, notValid},
         {"negativewidth.bmp", infoBitmapHeader(-10, 10, 24), 1, notValid},
