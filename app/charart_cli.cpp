@@ -26,6 +26,7 @@
 #include "messages.h"
 #include "charart/font_library.h"
 #include "text/grid.h"
+#include "formats/xml_text.h"
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
 #include "charart/output_file.h"
@@ -138,7 +139,7 @@ void writeArt(const cli::Options& options, const ConversionInputs& inputs, const
     style.blank = inputs.background;
     style.lineEnding = options.crlf ? "\r\n" : "\n";
     style.encoding = encoding.name();
-    style.title = inputs.text;
+    style.title = titleSource(inputs.text);
     style.size = artSize(sampled, sampledDrawing);
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 

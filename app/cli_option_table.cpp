@@ -65,7 +65,10 @@ std::vector<OptionRow> makeOptions()
          "two, so on a terminal the program warns and suggests the next format. ansi: two spaces a pixel "
          "with ink in reverse video, which lines up in any terminal with any font. html: a UTF-8 web page "
          "whose one pre element holds the rows, styled to line up in a browser. svg: a picture with one black "
-         "rectangle for each run of ink pixels, one unit a pixel. ansi and svg do not use --fg and --bg.",
+         "rectangle for each run of ink pixels, one unit a pixel; a text that draws no pixels (\"\", only "
+         "line breaks) makes no picture and fails with status 1. ansi and svg do not use --fg and --bg. "
+         "The title of the html page and the svg picture is the text on one line, its first 80 "
+         "characters, without control characters and non-characters.",
          {{"text", "rows of the fill strings"},
           {"ansi", "reverse-video spaces for terminals"},
           {"html", "a web page"},
