@@ -26,6 +26,7 @@
 #include "messages.h"
 #include "charart/font_library.h"
 #include "text/grid.h"
+#include "fonts/fontconfig_setup.h"
 #include "formats/xml_text.h"
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
@@ -215,6 +216,50 @@ void checkFontFile(const cli::Options& options, FontLibrary& fonts)
     }
 }
 
+// fontconfig's names for kinds of face, which name no face of their own.
+bool isGenericFamily(std::string_view name)
+{
+    for (std::string_view generic : {"serif", "sans-serif", "sans", "monospace", "mono", "cursive", "fantasy",
+                                     "system-ui", "emoji", "math"})
+        if (name == generic)
+            return true;
+    return false;
+}
+
+// Family names compared as fontconfig compares them: case and blanks aside.
+bool sameFamily(std::string_view a, std::string_view b)
+{
+    const auto plain = [](std::string_view name) {
+        std::string out;
+        for (const char c : name)
+            if (c != ' ')
+                out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return out;
+    };
+    return plain(a) == plain(b);
+}
+
+// A face name fontconfig neither has nor maps to another still draws, in
+// whatever face it falls back to, so a misspelt name would pass unnoticed.
+// Such a name ends where a name that cannot exist ends; one that the
+// configuration maps (the font table's Windows names) ends elsewhere.
+void warnIfFaceIsUnknown(FontLibrary& fonts, const std::string& faceName)
+{
+    if (faceName.empty() || isGenericFamily(faceName))
+        return;
+    const std::vector<FaceSource> asked = fonts.resolve(faceName);
+    if (asked.empty() || sameFamily(asked.front().family, faceName))
+        return;
+    const std::vector<FaceSource> nowhere = fonts.resolve("charart: no such face");
+    if (nowhere.empty() || nowhere.front().file != asked.front().file || nowhere.front().index != asked.front().index)
+        return;
+    // An installed face without Chinese (DejaVu Sans) is not the first
+    // face of its name; it still draws what it has.
+    if (familyInstalled(faceName))
+        return;
+    complain("warning: no face \"" + faceName + "\"; using " + asked.front().family);
+}
+
 int runChecked(const std::vector<std::string>& arguments)
 {
     const cli::Options options = cli::parseOptions(arguments);
@@ -257,6 +302,7 @@ int runChecked(const std::vector<std::string>& arguments)
     if (options.backgroundGiven)
         inputs.background = commandLine.toUtf8(inputs.background, "--bg");
     drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
+    warnIfFaceIsUnknown(fonts, drawing.faceName);
     drawing.fontFile = options.fontFile;
 
     writeArt(options, inputs, drawing, encoding);

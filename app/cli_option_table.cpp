@@ -33,8 +33,9 @@ std::vector<OptionRow> makeOptions()
          "of any face installed on the system; or a font file, FILE[:INDEX]: a path holding a slash or "
          "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0; an INDEX "
          "that is not a number from 0 is a usage error). "
-         "Characters a face lacks come from other faces. A font file that cannot be read is a usage "
-         "error. Default F (宋体).",
+         "Characters a face lacks come from other faces. A face name that no installed face has and "
+         "the font configuration does not map draws in fontconfig's fallback face, with a warning "
+         "naming it. A font file that cannot be read is a usage error. Default F (宋体).",
          fontChoices(), true},
         {OptionId::Size, 's', "size", "CHOICE", "A-D, or the point size 12, 16, 20 or 28 (default A)",
          "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "

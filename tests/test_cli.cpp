@@ -92,6 +92,38 @@ TEST_F(Cli, OptionsShapeTheOutput)
     EXPECT_EQ(run({""}).out, "");
 }
 
+// A face name draws whatever fontconfig makes of it; one that no installed
+// face has and the configuration does not map gets a warning naming the
+// face used instead, so that a misspelt name does not pass unnoticed.
+TEST_F(Cli, AFaceNameNoFaceHasIsWarnedAbout)
+{
+    struct Case {
+        const char* face;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"NoSuchFace", true}, {"Microsoft YaHei", true},
+        // Installed, whatever the case and blanks, with Chinese or without.
+        {"AR PL UKai CN", false}, {"ar pl ukaicn", false}, {"DejaVu Sans", false},
+        // Mapped by the program's configuration, or a kind of face.
+        {"宋体", false}, {"sans-serif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        const CliResult r = run({"-f", c.face, "墨"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines(r.out).size(), 18u);
+        const std::string warning = "charart-cli: warning: no face \"" + std::string(c.face) + "\"; using ";
+        if (c.warned) {
+            EXPECT_EQ(r.err.rfind(warning, 0), 0u) << r.err;
+            EXPECT_EQ(lines(r.err).size(), 1u);
+            EXPECT_GT(r.err.size(), warning.size() + 1);
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
 {
     charart::writeImage(charart::Bitmap(64, 64), (dir_ / "back.bmp").string());

@@ -184,4 +184,20 @@ FontConfigurationFiles findFontConfiguration()
     return {};
 }
 
+bool familyInstalled(const std::string& family)
+{
+    const std::shared_ptr<FcConfig> config = buildFontConfiguration(findFontConfiguration().standIns);
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (!pattern || !objects || !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))
+        throw std::bad_alloc();
+    FcFontSet* found = FcFontList(config.get(), pattern, objects);
+    const bool installed = found && found->nfont > 0;
+    if (found)
+        FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return installed;
+}
+
 }  // namespace charart
