@@ -77,14 +77,14 @@ std::vector<OptionRow> makeOptions()
         {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
          "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
          "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
-         "it as it was; when no temporary file can be made in its folder (a read-only folder), or FILE is "
-         "another user's in a sticky folder such as /tmp, the run fails before anything is written and "
-         "FILE is not touched. An existing FILE that is not a regular file (a device, a FIFO) is written in "
+         "it as it was; when no temporary file can be made in its folder (a read-only folder), FILE is "
+         "another user's in a sticky folder such as /tmp, or FILE is a mount point, the run fails before "
+         "anything is written and FILE is not touched. An existing FILE that is not a regular file (a device, a FIFO) is written in "
          "place, and so is a file the program was started with open for writing (/dev/stdout or /dev/fd/N "
          "redirected to a file): the art goes after what that file holds, as with -o -. A symbolic link "
          "is followed and stays a link, also one that points at nothing yet, whose target is then made; a "
-         "loop of links is an error. Naming the --image file, the --background bitmap or the --font file, "
-         "by any name, is a usage error.",
+         "loop of links is an error. Naming the --image file, the --background bitmap, the --font file or "
+         "standard input, by any name, is a usage error.",
          {}, true},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this BMP instead of a blank surface",

@@ -91,7 +91,7 @@ int parsePpi(const std::string& value)
 }
 
 // Writing one file twice, or over a file being read (the bitmap, the font
-// file), would lose one of them. Files are told apart by device and inode,
+// file, standard input), would lose one of them. Files are told apart by device and inode,
 // so another name, a hard link or a symbolic link is no way round it.
 void checkDistinctFiles(const Options& options)
 {
@@ -108,10 +108,13 @@ void checkDistinctFiles(const Options& options)
         inputs.emplace_back("the bitmap being read", *options.backgroundFile);
     if (options.fontFile)
         inputs.emplace_back("the font file being read", options.fontFile->path);
-    for (const auto& [option, output] : outputs)
+    for (const auto& [option, output] : outputs) {
         for (const auto& [what, input] : inputs)
             if (namesSameFile(output, input))
                 throw usageError(option + " names " + what + ", '" + input + "'");
+        if (namesStandardInput(output))
+            throw usageError(option + " names standard input, '" + output + "'");
+    }
 }
 
 }  // namespace

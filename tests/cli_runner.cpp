@@ -74,9 +74,13 @@ std::thread feedPipe(int fd, const std::string& input)
         const rlimit limit{rlim_t(surroundings.addressSpace), rlim_t(surroundings.addressSpace)};
         setrlimit(RLIMIT_AS, &limit);
     }
-    if (surroundings.withoutProc) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    if (surroundings.withoutProc || !surroundings.bindMounts.empty()) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(127);
+        for (const auto& [source, target] : surroundings.bindMounts)
+            if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                _exit(127);
+        if (surroundings.withoutProc && mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
             _exit(127);
     }
     if (surroundings.unprivileged && geteuid() == 0) {

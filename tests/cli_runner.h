@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace charart::testing {
@@ -50,6 +51,9 @@ struct Surroundings {
     // The program runs in a mount namespace whose /proc is an empty folder,
     // as in a chroot or a small sandbox. Needs root.
     bool withoutProc = false;
+    // Files bound over others (source, target) in a mount namespace of the
+    // program's own. Needs root.
+    std::vector<std::pair<std::string, std::string>> bindMounts = {};
 };
 
 // Runs charart-cli in `folder` under the C.UTF-8 locale, with `input` on

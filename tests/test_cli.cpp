@@ -148,7 +148,9 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
           {"-o", "soft-link.txt", "-f", (dir_ / "mine.ttf").string(), "x"},
           // Every file option needs a file; the picture is never mixed into the rows.
           {"--image", "", "x"}, {"-b", "", "x"}, {"--image", "-", "x"}, {"--image", "/dev/stdout", "x"},
-          {"--image=/proc/self/fd/1", "-o", "-", "x"}}) {
+          {"--image=/proc/self/fd/1", "-o", "-", "x"},
+          // Nor over standard input, here the folder's file "stdin".
+          {"-o", "stdin", "x"}, {"--image", "/dev/stdin", "x"}}) {
         const CliResult r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments[0];
         EXPECT_EQ(r.out, "");

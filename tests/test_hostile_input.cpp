@@ -479,10 +479,13 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
     }
     fs::permissions(dir / "read-only", fs::perms(0555));
     fs::permissions(dir / "sticky", fs::perms(01777));
+    spit(dir / "mounted.txt", "the user's text");
+    spit(dir / "over.txt", "what is mounted");
     struct Case {
         std::vector<std::string> arguments;
         bool anotherUsersFile;  // needs root, to run the program as someone else
         std::string err;
+        bool mounted = false;   // over.txt bound over mounted.txt, which needs root too
     };
     const std::string readOnly = "charart-cli: Cannot replace file \"" + here +
                                  "/read-only/f.txt\": no temporary file can be made in its folder \"" + here +
@@ -495,6 +498,11 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         {{"--image", "read-only/f.txt", "墨"}, false, readOnly},
         {{"-o", "sticky/f.txt", "墨"}, true, sticky},
         {{"--image", "sticky/f.txt", "墨"}, true, sticky},
+        // A file mounted over (a container's /etc/resolv.conf) can only be written in place.
+        {{"-o", "mounted.txt", "墨"}, true,
+         "charart-cli: Cannot replace file \"" + here +
+             "/mounted.txt\": it is a mount point, so it can only be written in place. Device or resource busy.\n",
+         true},
     };
     int ran = 0;
     for (const Case& c : cases) {
@@ -502,7 +510,9 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         if (c.anotherUsersFile && !root)
             continue;
         Surroundings asUser;
-        asUser.unprivileged = true;
+        asUser.unprivileged = !c.mounted;
+        if (c.mounted)
+            asUser.bindMounts = {{(dir / "over.txt").string(), (dir / "mounted.txt").string()}};
         const CliResult r = runCli(dir, c.arguments, "", StandardInput::File, asUser);
         ++ran;
         EXPECT_EQ(r.status, 1);
@@ -511,7 +521,7 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         EXPECT_EQ(slurp(dir / c.arguments[1]), "the user's text");
     }
     fs::permissions(dir / "read-only", fs::perms(0755));
-    if (ran < 4)
+    if (ran < int(std::size(cases)))
         GTEST_SKIP() << "another user's file needs root to make";
 }
 

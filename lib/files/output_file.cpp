@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -171,17 +172,32 @@ bool canBeLinked(int fd)
     return lstat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &info) == 0;
 }
 
+// The id of the mount `path` is on, or 0 where the system does not say.
+std::uint64_t mountId(const std::string& path)
+{
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return 0;
+    return info.stx_mnt_id;
+}
+
 void checkReplaceable(const std::string& target, const struct stat& existing)
 {
-    // In a sticky folder (/tmp) only the file's owner, the folder's owner or
-    // root may rename over a file; finding that out at commit() would be
-    // after the rows went out.
     struct stat folder {};
     const std::string folderName = folderOf(target);
-    if (stat(folderName.c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX))
-        return;
+    if (stat(folderName.c_str(), &folder) != 0)
+        return;  // making the temporary file there says why
+    // A file mounted over its name (a container's /etc/resolv.conf) cannot
+    // be renamed over; finding that out at commit() would be after the rows
+    // went out. Mount ids, not devices: overlayfs gives a file the device
+    // of the layer it comes from.
+    if (mountId(target) != mountId(folderName))
+        throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
+                                             "\": it is a mount point, so it can only be written in place. " + systemErrorText(EBUSY));
+    // In a sticky folder (/tmp) only the file's owner, the folder's owner or
+    // root may rename over a file.
     const uid_t self = geteuid();
-    if (self == 0 || existing.st_uid == self || folder.st_uid == self)
+    if (!(folder.st_mode & S_ISVTX) || self == 0 || existing.st_uid == self || folder.st_uid == self)
         return;
     throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
                                          "\": it belongs to another user in the sticky folder \"" +
@@ -387,6 +403,14 @@ bool namesSameFile(const std::string& a, const std::string& b)
     std::error_code ignored;
     return std::filesystem::weakly_canonical(std::filesystem::absolute(a), ignored) ==
            std::filesystem::weakly_canonical(std::filesystem::absolute(b), ignored);
+}
+
+bool namesStandardInput(const std::string& path)
+{
+    struct stat input {};
+    struct stat named {};
+    return path != "-" && fstat(STDIN_FILENO, &input) == 0 && stat(path.c_str(), &named) == 0 &&
+           !S_ISCHR(input.st_mode) && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }
 
 }  // namespace charart

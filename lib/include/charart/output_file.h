@@ -58,4 +58,9 @@ private:
 // any number of outputs.
 bool namesSameFile(const std::string& a, const std::string& b);
 
+// Whether `path` (not "-") is the file, FIFO or socket standard input reads:
+// the text may come from it, and a pipe written into would never be read.
+// A character device never is.
+bool namesStandardInput(const std::string& path);
+
 }  // namespace charart
