@@ -411,6 +411,7 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
     spit(dir / "bad.bmp", "BM123");
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_symlink("loop", dir / "loop");
+    std::filesystem::create_symlink("missing/x.txt", dir / "nowhere.txt");
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -443,6 +444,10 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
          "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
         {"link loop, --image", {"-o", "old.txt", "--image", "loop", "墨"}, {}, 1,
          "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
+        // A link to nothing is followed, and where it points is named.
+        {"link into no folder, -o", {"-o", "nowhere.txt", "--image", "old.png", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/missing/x.txt\", where \"" + here +
+             "/nowhere.txt\" points. No such file or directory."},
     };
     for (const Case& c : cases) {
         spit(dir / "old.txt", "the user's text");
@@ -458,6 +463,7 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
         EXPECT_EQ(slurp(dir / "old.png"), "the user's picture") << c.what;
         EXPECT_EQ(namesIn(dir), before) << c.what;
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop")) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "nowhere.txt")) << c.what;
     }
 }
 

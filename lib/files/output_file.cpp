@@ -284,6 +284,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
             throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target_) +
                                                  "\": no temporary file can be made in its folder \"" +
                                                  absolutePath(folderOf(target_)) + "\". " + systemErrorText(errno));
+        if (!exists && target_ != path_)
+            throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(target_) + "\", where \"" +
+                                                 absolutePath(path_) + "\" points. " + systemErrorText(errno));
         failToCreate(path_, errno);
     }
     // A replaced file keeps its permissions and, where we may, its owner.
