@@ -503,7 +503,8 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         {{"-o", "read-only/f.txt", "墨"}, false, readOnly},
         {{"--image", "read-only/f.txt", "墨"}, false, readOnly},
         {{"-o", "sticky/f.txt", "墨"}, true, sticky},
-        {{"--image", "sticky/f.txt", "墨"}, true, sticky},
+        // The rows' own file, which could be made, is not made either.
+        {{"--image", "sticky/f.txt", "-o", "sticky/art.txt", "墨"}, true, sticky},
         // A file mounted over (a container's /etc/resolv.conf) can only be written in place.
         {{"-o", "mounted.txt", "墨"}, true,
          "charart-cli: Cannot replace file \"" + here +
@@ -525,6 +526,7 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(slurp(dir / c.arguments[1]), "the user's text");
+        EXPECT_FALSE(fs::exists(dir / "sticky" / "art.txt"));
     }
     fs::permissions(dir / "read-only", fs::perms(0755));
     if (ran < int(std::size(cases)))
