@@ -511,10 +511,14 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
              "/mounted.txt\": it is a mount point, so it can only be written in place. Device or resource busy.\n",
          true},
     };
+    // Run as nobody, the program must be able to reach the folder.
+    bool reachable = true;
+    for (fs::path up = dir; up != up.root_path(); up = up.parent_path())
+        reachable = reachable && (fs::status(up).permissions() & fs::perms::others_exec) != fs::perms::none;
     int ran = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
-        if (c.anotherUsersFile && !root)
+        if ((c.anotherUsersFile && !root) || (root && !c.mounted && !reachable))
             continue;
         Surroundings asUser;
         asUser.unprivileged = !c.mounted;
@@ -530,7 +534,7 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
     }
     fs::permissions(dir / "read-only", fs::perms(0755));
     if (ran < int(std::size(cases)))
-        GTEST_SKIP() << "another user's file needs root to make";
+        GTEST_SKIP() << "another user's file and a mount need root; nobody needs a test folder it can reach";
 }
 
 TEST(HostileInput, SignalWhileWritingLeavesTheFileAsItWas)
