@@ -76,17 +76,17 @@ std::thread feedPipe(int fd, const std::string& input)
     }
     if (surroundings.withoutProc || !surroundings.bindMounts.empty()) {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(127);
+            _exit(kSurroundingsUnavailable);
         for (const auto& [source, target] : surroundings.bindMounts)
             if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
-                _exit(127);
+                _exit(kSurroundingsUnavailable);
         if (surroundings.withoutProc && mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-            _exit(127);
+            _exit(kSurroundingsUnavailable);
     }
     if (surroundings.unprivileged && geteuid() == 0) {
         const gid_t nobody = 65534;
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-            _exit(127);
+            _exit(kSurroundingsUnavailable);
     }
     if (surroundings.fileSizeLimit >= 0) {
         signal(SIGXFSZ, SIG_IGN);

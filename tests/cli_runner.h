@@ -36,6 +36,10 @@ enum class CliStdout {
 
 inline constexpr const char* kStdoutHeader = "header\n";
 
+// The status of a run whose surroundings could not be made (no mount
+// namespace here, or no user to run as): the test cannot say anything.
+inline constexpr int kSurroundingsUnavailable = 125;
+
 // What else the program runs with: environment variables ("NAME=value"),
 // a limit on its address space in bytes (0: none), its standard output,
 // and a limit on the size of the files it writes (-1: none; SIGXFSZ is

@@ -199,19 +199,6 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
     EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
     EXPECT_TRUE(fs::is_symlink(dir_ / "chain.txt"));
     EXPECT_TRUE(fs::is_regular_file(dir_ / "made" / "art.txt"));
-    // Without /proc, as in a chroot, the temporary files are named from the
-    // start and end up as the files asked for.
-    if (geteuid() == 0) {
-        Surroundings noProcFs;
-        noProcFs.withoutProc = true;
-        const CliResult noProc = runCli(dir_, {"--crlf", "-o", "new.txt", "--image", "new.png", "墨韵"}, "",
-                                        StandardInput::File, noProcFs);
-        EXPECT_EQ(noProc.status, 0) << noProc.err;
-        EXPECT_EQ(slurp(dir_ / "new.txt"), run({"--crlf", "墨韵"}).out);
-        EXPECT_EQ(slurp(dir_ / "new.png").substr(1, 3), "PNG");
-        for (const auto& entry : fs::directory_iterator(dir_))
-            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
-    }
     // A device or a FIFO is written in place, never replaced.
     EXPECT_EQ(run({"-o", "/dev/null", "--image", "/dev/null", "墨"}).status, 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -226,6 +213,22 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
     EXPECT_EQ(toFifo.status, 0) << toFifo.err;
     EXPECT_EQ(received, run({"墨"}).out);
     EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+
+    // Without /proc, as in a chroot, the temporary files are named from the
+    // start and end up as the files asked for.
+    if (geteuid() == 0) {
+        Surroundings noProcFs;
+        noProcFs.withoutProc = true;
+        const CliResult noProc = runCli(dir_, {"--crlf", "-o", "new.txt", "--image", "new.png", "墨韵"}, "",
+                                        StandardInput::File, noProcFs);
+        if (noProc.status == kSurroundingsUnavailable)
+            GTEST_SKIP() << "no mount namespace to hide /proc in";
+        EXPECT_EQ(noProc.status, 0) << noProc.err;
+        EXPECT_EQ(slurp(dir_ / "new.txt"), run({"--crlf", "墨韵"}).out);
+        EXPECT_EQ(slurp(dir_ / "new.png").substr(1, 3), "PNG");
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
 }
 
 // `-o /dev/stdout` in `{ echo header; charart-cli …; } > report.txt`, or

@@ -525,6 +525,8 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         if (c.mounted)
             asUser.bindMounts = {{(dir / "over.txt").string(), (dir / "mounted.txt").string()}};
         const CliResult r = runCli(dir, c.arguments, "", StandardInput::File, asUser);
+        if (r.status == kSurroundingsUnavailable)
+            continue;
         ++ran;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
