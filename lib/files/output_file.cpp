@@ -193,7 +193,8 @@ void checkReplaceable(const std::string& target, const struct stat& existing)
     // of the layer it comes from.
     if (mountId(target) != mountId(folderName))
         throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
-                                             "\": it is a mount point, so it can only be written in place. " + systemErrorText(EBUSY));
+                                             "\": it is a mount point, so it can only be written in place. " +
+                                             systemErrorText(EBUSY));
     // In a sticky folder (/tmp) only the file's owner, the folder's owner or
     // root may rename over a file.
     const uid_t self = geteuid();
@@ -278,16 +279,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         }
     }
     if (fd_ < 0) {
+        const int error = errno;
         // The file itself may be writable while its folder is not: say which
         // of the two stands in the way.
-        if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+        if (exists && (error == EACCES || error == EPERM || error == EROFS))
             throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target_) +
                                                  "\": no temporary file can be made in its folder \"" +
-                                                 absolutePath(folderOf(target_)) + "\". " + systemErrorText(errno));
+                                                 absolutePath(folderOf(target_)) + "\". " + systemErrorText(error));
         if (!exists && target_ != path_)
             throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(target_) + "\", where \"" +
-                                                 absolutePath(path_) + "\" points. " + systemErrorText(errno));
-        failToCreate(path_, errno);
+                                                 absolutePath(path_) + "\" points. " + systemErrorText(error));
+        failToCreate(path_, error);
     }
     // A replaced file keeps its permissions and, where we may, its owner.
     fchmod(fd_, exists ? existing.st_mode & 07777 : 0666 & ~currentUmask());

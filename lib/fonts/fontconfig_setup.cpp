@@ -84,9 +84,11 @@ bool readable(const std::string& file)
 void checkConfigurationFile(const std::string& file, bool folders)
 {
     struct stat info {};
-    if (stat(file.c_str(), &info) != 0)
+    if (stat(file.c_str(), &info) != 0) {
+        const int error = errno;
         throw Error(Error::Kind::Resource,
-                    "cannot read the font configuration \"" + file + "\": " + systemErrorText(errno));
+                    "cannot read the font configuration \"" + file + "\": " + systemErrorText(error));
+    }
     if (!S_ISREG(info.st_mode) && !(folders && S_ISDIR(info.st_mode)))
         throw Error(Error::Kind::Resource,
                     "cannot read the font configuration \"" + file + "\": it is not a regular file");
