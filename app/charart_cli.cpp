@@ -38,15 +38,15 @@ using namespace charart;
 
 // Every line the program says about a failure goes out through here, so a
 // path or value holding control characters can neither split the line nor
-// drive the terminal. A UTF-8 message is given in `encoding` when it can be.
-void complain(std::string_view message, const TextEncoding* encoding = nullptr)
+// drive the terminal. Standard error is read by people and logs, never by
+// whatever takes the art, so a UTF-8 message is given in the locale's
+// character set whatever --encoding says, when it can be.
+void complain(std::string_view message)
 {
     std::string line = cli::printableMessage(message);
-    if (encoding) {
-        try {
-            line = encoding->fromUtf8(line);
-        } catch (const std::exception&) {
-        }
+    try {
+        line = TextEncoding(TextEncoding::localeCharset()).fromUtf8(line);
+    } catch (const std::exception&) {
     }
     std::cerr << "charart-cli: " << line << '\n';
 }
@@ -64,17 +64,20 @@ std::string readStandardInput()
 }
 
 // Informational output goes through the same checked writes as the art, so
-// a full disk or a closed standard output is reported and not lost.
-int writeInformation(const std::string& text)
+// a full disk or a closed standard output is reported and not lost, and to
+// the same place: -o is honoured for --help and --list-fonts too.
+int writeInformation(const std::string& text, const std::string& file)
 {
-    OutputFile out("-");
+    OutputFile out(file);
     out.write(text);
     out.commit();
     return 0;
 }
 
 // The whole list is made before any of it is written, so a name the
-// output encoding cannot hold fails alone on standard error.
+// output encoding cannot hold fails alone on standard error; and it is
+// encoded as one text, so UTF-16 has one byte order mark and encoded line
+// ends.
 std::string fontList(FontLibrary& fonts, const TextEncoding& encoding)
 {
     std::string list;
@@ -85,17 +88,16 @@ std::string fontList(FontLibrary& fonts, const TextEncoding& encoding)
             line += "\t(no face)";
         else
             line += "\t" + face->family + "\t" + face->file + ":" + std::to_string(face->index);
-        list += encoding.fromUtf8(line) + '\n';
+        list += line + '\n';
     }
-    list += encoding.fromUtf8("Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
-                              "the face in a collection (default 0)\n");
-    return list;
+    list += "Any font file: -f FILE[:INDEX], FILE a .ttf, .otf, .ttc or .otc file and INDEX "
+            "the face in a collection (default 0)\n";
+    return encoding.fromUtf8(list);
 }
 
 // Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
 // terminals give ■ one column: text that is fine to paste comes out skewed.
-void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs,
-                             const TextEncoding& encoding)
+void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs, const TextEncoding&)
 {
     if (options.format != ArtFormat::Text || options.outputFile != "-" || !isatty(STDOUT_FILENO))
         return;
@@ -105,8 +107,7 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
         return;
     complain("warning: \"" + inputs.foreground + "\" is " + std::to_string(ink) + (ink == 1 ? " column" : " columns") +
                  " wide here and \"" + inputs.background + "\" " + std::to_string(blank) +
-                 ", so the rows will not line up in this terminal; try --format ansi, or --fg '##' --bg '  '",
-             &encoding);
+                 ", so the rows will not line up in this terminal; try --format ansi, or --fg '##' --bg '  '");
 }
 
 // Draws and writes the art. Every output is opened, the fill strings checked
@@ -127,7 +128,7 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.blank = inputs.background;
     style.lineEnding = options.crlf ? "\r\n" : "\n";
     style.encoding = encoding.name();
-    style.title = inputs.text;
+    style.title = titleSource(inputs.text);
     style.size = plan.artSize();
     style.scale = options.scale;
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
@@ -160,9 +161,10 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
         convertOnBlank(plan, *writer);
     }
     writer->finish();
-    out.commit();
+    out.flush();
     if (image)
         image->commit();
+    out.commit();
 }
 
 // A standard stream the caller closed is held by /dev/null opened the wrong
@@ -205,27 +207,46 @@ void checkFontFile(const cli::Options& options, FontLibrary& fonts)
     }
 }
 
-int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEncoding>& encoding)
+// A face name fontconfig neither has nor maps to another still draws, in
+// whatever face it falls back to, so a misspelt name would pass unnoticed.
+void warnIfFaceIsUnknown(FontLibrary& fonts, const std::string& faceName)
+{
+    if (const std::optional<std::string> used = fonts.substituteForUnknown(faceName))
+        complain("warning: no face \"" + faceName + "\"; using " + *used);
+}
+
+int runChecked(const std::vector<std::string>& arguments)
 {
     const cli::Options options = cli::parseOptions(arguments);
     if (options.help)
-        return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText());
+        return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText(), options.outputFile);
     if (options.version)
-        return writeInformation("charart-cli " + std::string(kVersion) + "\n");
+        return writeInformation("charart-cli " + std::string(kVersion) + "\n", options.outputFile);
 
-    encoding = std::make_unique<TextEncoding>(options.encoding.empty() ? TextEncoding::localeCharset()
-                                                                       : options.encoding);
+    const TextEncoding encoding(options.encoding.empty() ? TextEncoding::localeCharset() : options.encoding);
     // Never taken down: there is nothing to save at exit, and taking
     // fontconfig's configuration down would cost a short run a few percent.
     static FontLibrary* const library = new FontLibrary(FontLibrary::forProgram());
     FontLibrary& fonts = *library;
     checkFontFile(options, fonts);
     if (options.listFonts)
-        return writeInformation(fontList(fonts, *encoding));
+        return writeInformation(fontList(fonts, encoding), options.outputFile);
 
+    // The command line is in the locale's character set, as the shell and
+    // the terminal made it: no command line can carry UTF-16, so --encoding
+    // is for standard input and the output only.
+    const TextEncoding commandLine(TextEncoding::localeCharset());
     ConversionInputs inputs = options.inputs;
-    if (!options.textGiven)
-        inputs.text = readStandardInput();
+    if (options.textGiven) {
+        inputs.text = commandLine.toUtf8(inputs.text, "the text");
+    } else {
+        inputs.text = encoding.toUtf8(readStandardInput(), "standard input");
+        // Editors on Windows start UTF-8 files with a byte order mark; it
+        // marks the encoding and is no character of the text, as UTF-16's
+        // is not.
+        if (inputs.text.starts_with("\xEF\xBB\xBF"))
+            inputs.text.erase(0, 3);
+    }
     DrawingOptions drawing;
     drawing.ppi = options.ppi;
     drawing.grid.splitLines = true;
@@ -234,34 +255,33 @@ int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEn
     // the terminal's width by default.
     const bool toTerminal = options.outputFile == "-";
     drawing.grid.width = options.width ? *options.width : toTerminal ? cli::terminalColumns().value_or(0) : 0;
-    inputs.text = encoding->toUtf8(inputs.text);
     if (options.foregroundGiven)
-        inputs.foreground = encoding->toUtf8(inputs.foreground);
+        inputs.foreground = commandLine.toUtf8(inputs.foreground, "--fg");
     if (options.backgroundGiven)
-        inputs.background = encoding->toUtf8(inputs.background);
-    drawing.faceName = encoding->toUtf8(options.faceName);
+        inputs.background = commandLine.toUtf8(inputs.background, "--bg");
+    drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
+    warnIfFaceIsUnknown(fonts, drawing.faceName);
     drawing.fontFile = options.fontFile;
     drawing.grid.pieceColumns = pieceColumns(options.format, inputs.foreground, inputs.background);
 
-    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), *encoding);
+    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), encoding);
     return 0;
 }
 
 // The one place a failure becomes a message and an exit status: a wrong
 // command line is told with the usage line (status 2), anything else as the
-// library words it (status 1), in the output's character set when it can be.
+// library words it (status 1).
 int run(const std::vector<std::string>& arguments)
 {
-    std::unique_ptr<TextEncoding> encoding;
     try {
-        return runChecked(arguments, encoding);
+        return runChecked(arguments);
     } catch (const Error& error) {
         if (error.kind() == Error::Kind::Usage) {
             complain(error.what());
             std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
             return 2;
         }
-        complain(asSentence(error.what()), encoding.get());
+        complain(asSentence(error.plainly()));
         return 1;
     } catch (const std::bad_alloc&) {
         throw;

@@ -31,9 +31,11 @@ std::vector<OptionRow> makeOptions()
         {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, a face name, or a font FILE[:INDEX] (default F)",
          "A-H (either case), one of the eight faces of the font list that --list-fonts shows; the name "
          "of any face installed on the system; or a font file, FILE[:INDEX]: a path holding a slash or "
-         "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0). "
-         "Characters a face lacks come from other faces. A font file that cannot be read is a usage "
-         "error. Default F (宋体).",
+         "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0; an INDEX "
+         "that is not a number from 0 is a usage error). "
+         "Characters a face lacks come from other faces. A face name that no installed face has and "
+         "the font configuration does not map draws in fontconfig's fallback face, with a warning "
+         "naming it. A font file that cannot be read is a usage error. Default F (宋体).",
          fontChoices(), true},
         {OptionId::Size, 's', "size", "CHOICE", "A-D, or the point size 12, 16, 20 or 28 (default A)",
          "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "
@@ -64,7 +66,10 @@ std::vector<OptionRow> makeOptions()
          "two, so on a terminal the program warns and suggests the next format. ansi: two spaces a pixel "
          "with ink in reverse video, which lines up in any terminal with any font. html: a UTF-8 web page "
          "whose one pre element holds the rows, styled to line up in a browser. svg: a picture with one black "
-         "rectangle for each run of ink pixels, one unit a pixel. ansi and svg do not use --fg and --bg.",
+         "rectangle for each run of ink pixels, one unit a pixel; a text that draws no pixels (\"\", only "
+         "line breaks) makes no picture and fails with status 1. ansi and svg do not use --fg and --bg. "
+         "The title of the html page and the svg picture is the text on one line, its first 80 "
+         "characters, without control characters and non-characters.",
          {{"text", "rows of the fill strings"},
           {"ansi", "reverse-video spaces for terminals"},
           {"html", "a web page"},
@@ -77,14 +82,22 @@ std::vector<OptionRow> makeOptions()
         {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
          "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
          "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
-         "it as it was. An existing FILE that is not a regular file (a device, a FIFO) is written in place. "
-         "Naming the --image file or the --background bitmap is a usage error.",
+         "it as it was; when no temporary file can be made in its folder (a read-only folder), FILE is "
+         "another user's in a sticky folder such as /tmp, or FILE is a mount point, the run fails before "
+         "anything is written and FILE is not touched. An existing FILE that is not a regular file (a device, a FIFO) is written in "
+         "place, and so is a file the program was started with open for writing (/dev/stdout or /dev/fd/N "
+         "redirected to a file): the art goes after what that file holds, as with -o -. A symbolic link "
+         "is followed and stays a link, also one that points at nothing yet, whose target is then made; a "
+         "loop of links is an error. Naming the --image file, the --background bitmap, the --font file or "
+         "standard input, by any name, is a usage error.",
          {}, true},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this BMP instead of a blank surface",
          "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
          "cells and pixels outside it read as ink. Without it the surface is pure white and exactly as "
-         "wide and as tall as the grid, so a drawing saved with --image holds the art and no margin.",
+         "wide and as tall as the grid, so a drawing saved with --image holds the art and no margin. A "
+         "picture of more than 64 megapixels is refused before it is loaded. FILE - is a file called -; "
+         "an empty FILE is a usage error.",
          {}, true},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "
@@ -92,18 +105,26 @@ std::vector<OptionRow> makeOptions()
          "Also save the drawing, the whole grid as drawn: PNG when FILE ends in .png, else a 24-bit BMP. A drawing with no pixels "
          "(an empty text, a zero-byte -b file) is refused, as is one too large for BMP (over 4 GiB: use "
          "PNG); either fails before anything is printed. Like --output, the file is replaced only when the whole "
-         "run succeeded, and the drawing is saved before the first row is written.",
+         "run succeeded, and the drawing is saved before the first row is written; it is put in place before "
+         "the --output file. An empty FILE is a usage error, and so is -, or any other name of standard "
+         "output while the rows go there: standard output takes the rows, so name a file called - as ./-.",
          {}, true},
         {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
          "End rows with CR LF, as the window's result text does."},
         {OptionId::Ppi, '\0', "ppi", "N", "screen resolution for the character height (default 96)",
          "The screen resolution, 1 to 4800, that the character height is computed for. The cell sizes "
          "stay fixed. Default 96."},
-        {OptionId::Encoding, '\0', "encoding", "NAME", "character set of text in and out (default: the locale's)",
-         "The character set of the text read and the rows written, by its iconv name (gbk gives GBK "
-         "bytes). Default the locale's; UTF-8 under the C locale."},
+        {OptionId::Encoding, '\0', "encoding", "NAME",
+         "character set of standard input and output (default: the locale's)",
+         "The character set of standard input and of what is written (the rows, --list-fonts), by its "
+         "iconv name (gbk gives GBK bytes). Default the locale's; UTF-8 under the C locale. Arguments "
+         "(TEXT, --fg, --bg, a face name) are always in the locale's character set, since no command "
+         "line can carry UTF-16, and so are messages on standard error. Input that is not valid in its "
+         "character set, UTF-8 included, is a usage error naming the offset of the first bad byte. A "
+         "byte order mark at the start of standard input is dropped."},
         {OptionId::ListFonts, '\0', "list-fonts", "", "show each font choice and the face it uses here",
-         "Show each font choice and the face file it uses on this machine, then exit."},
+         "Show each font choice and the face file it uses on this machine, then exit. Like --help "
+         "and --version, it writes to the --output file when one is given."},
         {OptionId::Help, 'h', "help", "", "show this help", "Show a summary of the options, then exit."},
         {OptionId::Version, '\0', "version", "", "show the version", "Show the version, then exit."},
     };

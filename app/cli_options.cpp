@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
+#include <vector>
 
 #include "charart/error.h"
 #include "charart/output_file.h"
@@ -97,18 +99,31 @@ int parsePpi(const std::string& value)
     return ppi;
 }
 
-// Writing one file twice, or over the bitmap being read, would lose one of them.
+// Writing one file twice, or over a file being read (the bitmap, the font
+// file, standard input), would lose one of them. Files are told apart by device and inode,
+// so another name, a hard link or a symbolic link is no way round it.
 void checkDistinctFiles(const Options& options)
 {
-    const bool toFile = options.outputFile != "-";
-    if (toFile && options.imageFile && namesSameFile(options.outputFile, *options.imageFile))
-        throw usageError("--output and --image name the same file '" + options.outputFile + "'");
-    if (!options.backgroundFile)
-        return;
-    if (toFile && namesSameFile(options.outputFile, *options.backgroundFile))
-        throw usageError("--output names the bitmap being read, '" + *options.backgroundFile + "'");
-    if (options.imageFile && namesSameFile(*options.imageFile, *options.backgroundFile))
-        throw usageError("--image names the bitmap being read, '" + *options.backgroundFile + "'");
+    std::vector<std::pair<std::string, std::string>> outputs;  // option, file
+    outputs.emplace_back("--output", options.outputFile);
+    if (options.imageFile)
+        outputs.emplace_back("--image", *options.imageFile);
+    if (options.imageFile && namesSameFile(options.outputFile, *options.imageFile))
+        throw usageError(options.outputFile == "-"
+                             ? "--image names standard output, where the rows go: '" + *options.imageFile + "'"
+                             : "--output and --image name the same file '" + options.outputFile + "'");
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (options.backgroundFile)
+        inputs.emplace_back("the bitmap being read", *options.backgroundFile);
+    if (options.fontFile)
+        inputs.emplace_back("the font file being read", options.fontFile->path);
+    for (const auto& [option, output] : outputs) {
+        for (const auto& [what, input] : inputs)
+            if (namesSameFile(output, input))
+                throw usageError(option + " names " + what + ", '" + input + "'");
+        if (namesStandardInput(output))
+            throw usageError(option + " names standard input, '" + output + "'");
+    }
 }
 
 }  // namespace
@@ -198,9 +213,17 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.backgroundGiven = true;
             break;
         case OptionId::BackgroundFile:
+            if (value.empty())
+                throw usageError("empty --background");
             options.backgroundFile = value;
             break;
         case OptionId::Image:
+            if (value.empty())
+                throw usageError("empty --image");
+            // Standard output takes the rows; a picture among them is of use
+            // to no one, and a file called - is ./-.
+            if (value == "-")
+                throw usageError("--image cannot be standard output; name a file, ./- for one called -");
             options.imageFile = value;
             break;
         case OptionId::Horizontal:

@@ -1,9 +1,13 @@
 // A whole conversion from random text, fill strings, choices, layout and
-// surface bytes. Besides crashes it checks the shape of the output, and that
+// surface bytes. Besides crashes it checks the shape of the output, that
 // the streamed blank-surface path gives the same rows as drawing the whole
-// grid on one bitmap first.
+// grid on one bitmap first, and that the SVG of any text the command line
+// accepts is well-formed XML.
 
+#include <expat.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +19,9 @@
 #include "charart/error.h"
 #include "art/plan.h"
 #include "charart/formats.h"
+#include "charart/output_file.h"
+#include "charart/text_encoding.h"
+#include "formats/xml_text.h"
 #include "text/grid.h"
 #include "text/units.h"
 
@@ -36,6 +43,41 @@ void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// The file `format` makes of the text, as charart-cli writes it; empty when
+// the writer refuses (an SVG of no pixels). It goes to a file in memory,
+// which OutputFile writes through its open descriptor.
+std::string document(charart::ArtFormat format, const charart::ArtPlan& plan)
+{
+    static const int memory = memfd_create("charart-fuzz", 0);
+    check(memory >= 0 && ftruncate(memory, 0) == 0 && lseek(memory, 0, SEEK_SET) == 0);
+    const charart::ConversionInputs& inputs = plan.inputs();
+    charart::ArtStyle style;
+    style.ink = inputs.foreground;
+    style.blank = inputs.background;
+    style.title = charart::titleSource(inputs.text);
+    style.size = plan.artSize();
+    try {
+        charart::OutputFile out("/proc/self/fd/" + std::to_string(memory));
+        const auto writer = charart::makeArtWriter(format, style, out);
+        charart::convertOnBlank(plan, *writer);
+        writer->finish();
+        out.commit();
+    } catch (const charart::Error&) {
+        return {};
+    }
+    std::string bytes(std::size_t(lseek(memory, 0, SEEK_END)), '\0');
+    check(pread(memory, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()));
+    return bytes;
+}
+
+bool wellFormedXml(const std::string& bytes)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool parsed = XML_Parse(parser, bytes.data(), int(bytes.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return parsed;
 }
 
 }  // namespace
@@ -109,5 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rows whole(inputs);
     charart::drawAndSample(plan, blank, whole);
     check(whole.rows == streamed.rows);
+
+    // The command line takes only text valid in its character set.
+    try {
+        charart::TextEncoding("UTF-8").toUtf8(inputs.text);
+    } catch (const charart::Error&) {
+        return 0;
+    }
+    const std::string svg = document(charart::ArtFormat::Svg, plan);
+    check(svg.empty() == (expectedRows == 0 || expectedPieces == 0));
+    check(svg.empty() || wellFormedXml(svg));
     return 0;
 }

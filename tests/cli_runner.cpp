@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -71,6 +74,20 @@ std::thread feedPipe(int fd, const std::string& input)
         const rlimit limit{rlim_t(surroundings.addressSpace), rlim_t(surroundings.addressSpace)};
         setrlimit(RLIMIT_AS, &limit);
     }
+    if (surroundings.withoutProc || !surroundings.bindMounts.empty()) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(kSurroundingsUnavailable);
+        for (const auto& [source, target] : surroundings.bindMounts)
+            if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                _exit(kSurroundingsUnavailable);
+        if (surroundings.withoutProc && mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            _exit(kSurroundingsUnavailable);
+    }
+    if (surroundings.unprivileged && geteuid() == 0) {
+        const gid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(kSurroundingsUnavailable);
+    }
     if (surroundings.fileSizeLimit >= 0) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(surroundings.fileSizeLimit), rlim_t(surroundings.fileSizeLimit)};
@@ -109,7 +126,8 @@ pid_t spawn(const fs::path& folder, const std::vector<std::string>& arguments, c
             StandardInput kind, const Surroundings& surroundings, int* pipeWrite)
 {
     spit(folder / "stdin", input);
-    spit(folder / "stdout", "");
+    const bool header = surroundings.stdoutTo == CliStdout::AfterHeader || surroundings.stdoutTo == CliStdout::Appending;
+    spit(folder / "stdout", header ? kStdoutHeader : "");
     if (kind == StandardInput::Directory)
         fs::create_directories(folder / "stdin.d");
     int pipeEnds[2] = {-1, -1};
@@ -123,6 +141,14 @@ pid_t spawn(const fs::path& folder, const std::vector<std::string>& arguments, c
         switch (surroundings.stdoutTo) {
         case CliStdout::File:
             out = open((folder / "stdout").c_str(), O_WRONLY | O_TRUNC);
+            break;
+        case CliStdout::AfterHeader:
+            out = open((folder / "stdout").c_str(), O_WRONLY);
+            if (out >= 0)
+                lseek(out, 0, SEEK_END);
+            break;
+        case CliStdout::Appending:
+            out = open((folder / "stdout").c_str(), O_WRONLY | O_APPEND);
             break;
         case CliStdout::DevFull:
             out = open("/dev/full", O_WRONLY);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace charart::testing {
@@ -26,7 +27,18 @@ enum class CliStdout {
     Closed,      // no descriptor 1 at all
     DevFull,     // /dev/full: every write fails with ENOSPC
     BrokenPipe,  // a pipe whose reading end is already closed
+    // The file, already holding kStdoutHeader, with the program's descriptor
+    // at its end, as in `{ echo header; charart-cli; } > file`; or opened
+    // for appending, as `>> file` does. CliResult::out has the header too.
+    AfterHeader,
+    Appending,
 };
+
+inline constexpr const char* kStdoutHeader = "header\n";
+
+// The status of a run whose surroundings could not be made (no mount
+// namespace here, or no user to run as): the test cannot say anything.
+inline constexpr int kSurroundingsUnavailable = 125;
 
 // What else the program runs with: environment variables ("NAME=value"),
 // a limit on its address space in bytes (0: none), its standard output,
@@ -37,6 +49,15 @@ struct Surroundings {
     long long addressSpace = 0;
     CliStdout stdoutTo = CliStdout::File;
     long long fileSizeLimit = -1;
+    // When the tests run as root, the program runs as nobody, so that
+    // permissions apply to it.
+    bool unprivileged = false;
+    // The program runs in a mount namespace whose /proc is an empty folder,
+    // as in a chroot or a small sandbox. Needs root.
+    bool withoutProc = false;
+    // Files bound over others (source, target) in a mount namespace of the
+    // program's own. Needs root.
+    std::vector<std::pair<std::string, std::string>> bindMounts = {};
 };
 
 // Runs charart-cli in `folder` under the C.UTF-8 locale, with `input` on

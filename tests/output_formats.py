@@ -34,6 +34,19 @@ CASES = [
     (["-w", "80", "春眠不觉晓\n处处闻啼鸟\n夜来风雨声"], None),
 ]
 
+# Texts a title cannot hold as they are (control characters, NUL from
+# standard input, non-characters, line breaks, a text far longer than any
+# title), the arguments or standard input that give them, and the title
+# that results.
+TITLES = [
+    (["墨\x1b[31m"], b"", "墨[31m"),
+    (["\x01a\x7f\u0085b"], b"", "ab"),
+    ([], "墨\0韵".encode(), "墨韵"),
+    (["墨\ufffe\ufdd0\U0010ffff韵"], b"", "墨韵"),
+    ([], "春眠\r\n处处 <&>\n".encode(), "春眠 处处 <&>"),
+    ([], ("墨" * 1000).encode(), "墨" * 80 + "…"),
+]
+
 
 class Folder(unittest.TestCase):
     def setUp(self):
@@ -46,10 +59,10 @@ class Folder(unittest.TestCase):
         back.paste((250, 250, 250), (20, 30, 30, 60))
         back.save(os.path.join(self.dir, "back.bmp"))
 
-    def run_cli(self, arguments):
-        result = subprocess.run([CLI] + arguments, cwd=self.dir, capture_output=True,
+    def run_cli(self, arguments, stdin=b"", status=0):
+        result = subprocess.run([CLI] + arguments, cwd=self.dir, capture_output=True, input=stdin,
                                 env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.returncode, status, result.stderr.decode())
         return result.stdout
 
     def case_arguments(self, arguments, bitmap):
@@ -103,25 +116,45 @@ class SvgTest(Folder):
                 self.assertEqual(scaled.get("viewBox"), plain.get("viewBox"))
                 self.assertEqual([r.attrib for r in scaled.iter(SVG + "rect")], [r.attrib for r in plain.iter(SVG + "rect")])
 
+    def test_the_title_keeps_the_file_well_formed(self):
+        for arguments, stdin, title in TITLES:
+            with self.subTest(arguments=arguments, stdin=stdin[:20]):
+                svg = self.run_cli(["--format", "svg", "-w", "0"] + arguments, stdin)
+                # expat refuses what XML 1.0 forbids.
+                root = ElementTree.fromstring(svg)
+                self.assertEqual(root.find(SVG + "title").text, title)
+
+    def test_an_empty_text_is_refused(self):
+        # An SVG of no pixels opens in no viewer.
+        for arguments, stdin in [([""], b""), ([], b"\n\r\n")]:
+            with self.subTest(arguments=arguments, stdin=stdin):
+                self.assertEqual(self.run_cli(["--format", "svg"] + arguments, stdin, status=1), b"")
+
 
 class PreText(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.inside = False
+        self.in_title = False
         self.text = ""
+        self.title = ""
         self.lang = None
 
     def handle_starttag(self, tag, attrs):
         if tag == "html":
             self.lang = dict(attrs).get("lang")
         self.inside = self.inside or tag == "pre"
+        self.in_title = tag == "title"
 
     def handle_endtag(self, tag):
         self.inside = self.inside and tag != "pre"
+        self.in_title = False
 
     def handle_data(self, data):
         if self.inside:
             self.text += data
+        if self.in_title:
+            self.title += data
 
 
 # Measures each row of the page's <pre> and the advance of every piece, and
@@ -162,6 +195,15 @@ class HtmlTest(Folder):
                 self.assertEqual(parser.lang, "zh-CN")
                 self.assertIn('<meta charset="utf-8">', page)
                 self.assertEqual(parser.text, self.run_cli(arguments).decode())
+
+    def test_the_title_is_the_text_on_one_line_without_controls(self):
+        for arguments, stdin, title in TITLES:
+            with self.subTest(arguments=arguments, stdin=stdin[:20]):
+                page = self.run_cli(["--format", "html", "-w", "0"] + arguments, stdin).decode()
+                self.assertIsNone(re.search("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f\ufffe\uffff]", page))
+                parser = PreText()
+                parser.feed(page)
+                self.assertEqual(parser.title, title)
 
     def test_rows_line_up_in_chromium(self):
         for arguments in [["墨韵书坊"], ["-s", "D", "--fg", "##", "--bg", "  ", "山"]]:

@@ -62,7 +62,7 @@ TEST_F(Cli, OptionsShapeTheOutput)
     const CliResult crlf = run({"--crlf", "墨韵"});
     EXPECT_EQ(lines(crlf.out, "\r\n").size(), 36u);
 
-    const CliResult gbk = run({"--encoding", "gbk", "\xc4\xab\xd4\xcf"});
+    const CliResult gbk = run({"--encoding", "gbk"}, "\xc4\xab\xd4\xcf");
     EXPECT_EQ(gbk.status, 0) << gbk.err;
     std::string expected;
     for (const auto& row : lines(plain)) {
@@ -92,26 +92,75 @@ TEST_F(Cli, OptionsShapeTheOutput)
     EXPECT_EQ(run({""}).out, "");
 }
 
+// A face name draws whatever fontconfig makes of it; one that no installed
+// face has and the configuration does not map gets a warning naming the
+// face used instead, so that a misspelt name does not pass unnoticed.
+TEST_F(Cli, AFaceNameNoFaceHasIsWarnedAbout)
+{
+    struct Case {
+        const char* face;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"NoSuchFace", true}, {"Microsoft YaHei", true},
+        // Installed, whatever the case and blanks, with Chinese or without.
+        {"AR PL UKai CN", false}, {"ar pl ukaicn", false}, {"DejaVu Sans", false},
+        // Mapped by the program's configuration, or a kind of face.
+        {"宋体", false}, {"sans-serif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        const CliResult r = run({"-f", c.face, "墨"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines(r.out).size(), 18u);
+        const std::string warning = "charart-cli: warning: no face \"" + std::string(c.face) + "\"; using ";
+        if (c.warned) {
+            EXPECT_EQ(r.err.rfind(warning, 0), 0u) << r.err;
+            EXPECT_EQ(lines(r.err).size(), 1u);
+            EXPECT_GT(r.err.size(), warning.size() + 1);
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
 {
     charart::writeImage(charart::Bitmap(64, 64), (dir_ / "back.bmp").string());
     fs::create_hard_link(dir_ / "back.bmp", dir_ / "same.bmp");
     const std::string back = slurp(dir_ / "back.bmp");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "mine.ttf");
+    fs::create_hard_link(dir_ / "mine.ttf", dir_ / "hard-link.ttf");
+    fs::create_symlink("mine.ttf", dir_ / "soft-link.txt");
+    const std::string font = slurp(dir_ / "mine.ttf");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-s", "13", "x"}, {"--size"}, {"--bogus"}, {"-f", "", "x"},
           {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"},
           {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"},
           {"--format", "pdf", "x"}, {"-o", "", "x"}, {"--scale", "2", "x"}, {"--format", "svg", "--scale", "0", "x"},
+          // Arguments are in the locale's character set (UTF-8 here), whatever --encoding says.
+          {"--encoding", "gbk", "\xc4\xab\xd4\xcf"}, {"--fg", "\xff", "x"}, {"-f", "\xe5\xae", "x"},
           // One file for two outputs, or an output over the bitmap being read.
           {"-o", "new.txt", "--image", "./new.txt", "x"}, {"-o", "back.bmp", "-b", "back.bmp", "x"},
-          {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"}}) {
+          {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"},
+          // Nor over the font file, by whatever name.
+          {"-f", "./mine.ttf", "-o", "./mine.ttf", "x"}, {"-f", "./mine.ttf:0", "--image", "hard-link.ttf", "x"},
+          {"-o", "soft-link.txt", "-f", (dir_ / "mine.ttf").string(), "x"},
+          // Every file option needs a file; the picture is never mixed into the rows.
+          {"--image", "", "x"}, {"-b", "", "x"}, {"--image", "-", "x"}, {"--image", "/dev/stdout", "x"},
+          {"--image=/proc/self/fd/1", "-o", "-", "x"},
+          // Nor over standard input, here the folder's file "stdin".
+          {"-o", "stdin", "x"}, {"--image", "/dev/stdin", "x"}}) {
         const CliResult r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments[0];
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: charart-cli"), std::string::npos) << r.err;
     }
     EXPECT_EQ(slurp(dir_ / "back.bmp"), back);
+    EXPECT_EQ(slurp(dir_ / "mine.ttf"), font);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "soft-link.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
     // Devices take any number of outputs.
     EXPECT_EQ(run({"-o", "/dev/null", "--image", "/dev/null", "x"}).status, 0);
 }
@@ -121,11 +170,17 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
     spit(dir_ / "old.txt", "the user's file");
     fs::permissions(dir_ / "old.txt", fs::perms(0640));
     fs::create_symlink("old.txt", dir_ / "link.txt");
+    // A link to nothing yet is followed, as the shell's > follows it, into
+    // its own folder; a chain of them too.
+    fs::create_directory(dir_ / "made");
+    fs::create_symlink("made/art.txt", dir_ / "dangling.txt");
+    fs::create_symlink("dangling.txt", dir_ / "chain.txt");
     for (const char* format : {"text", "ansi", "html", "svg"}) {
         const std::vector<std::string> arguments{"--format", format, "--crlf", "墨韵"};
         const CliResult printed = run(arguments);
         ASSERT_EQ(printed.status, 0) << format << ": " << printed.err;
-        for (const char* file : {"new.txt", "link.txt"}) {
+        for (const char* file : {"new.txt", "link.txt", "dangling.txt", "chain.txt"}) {
+            fs::remove(dir_ / "made" / "art.txt");
             std::vector<std::string> toFile = arguments;
             toFile.insert(toFile.end(), {"-o", file});
             const CliResult r = run(toFile);
@@ -137,9 +192,13 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
         dash.insert(dash.end(), {"-o", "-"});
         EXPECT_EQ(run(dash).out, printed.out) << format;
     }
-    // The link still leads to the user's file, which kept its permissions.
+    // The links still lead to the user's file, which kept its permissions,
+    // and to the file made for them.
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
     EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0640));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "chain.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "made" / "art.txt"));
     // A device or a FIFO is written in place, never replaced.
     EXPECT_EQ(run({"-o", "/dev/null", "--image", "/dev/null", "墨"}).status, 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -154,6 +213,52 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
     EXPECT_EQ(toFifo.status, 0) << toFifo.err;
     EXPECT_EQ(received, run({"墨"}).out);
     EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+
+    // Without /proc, as in a chroot, the temporary files are named from the
+    // start and end up as the files asked for.
+    if (geteuid() == 0) {
+        Surroundings noProcFs;
+        noProcFs.withoutProc = true;
+        const CliResult noProc = runCli(dir_, {"--crlf", "-o", "new.txt", "--image", "new.png", "墨韵"}, "",
+                                        StandardInput::File, noProcFs);
+        if (noProc.status == kSurroundingsUnavailable)
+            GTEST_SKIP() << "no mount namespace to hide /proc in";
+        EXPECT_EQ(noProc.status, 0) << noProc.err;
+        EXPECT_EQ(slurp(dir_ / "new.txt"), run({"--crlf", "墨韵"}).out);
+        EXPECT_EQ(slurp(dir_ / "new.png").substr(1, 3), "PNG");
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+}
+
+// `-o /dev/stdout` in `{ echo header; charart-cli …; } > report.txt`, or
+// with `>> log.txt`: a file the program was handed open is written through
+// that descriptor, after what it holds, and never replaced.
+TEST_F(Cli, OutputToAFileItHoldsOpenKeepsWhatTheFileHeld)
+{
+    const std::string art = run({"墨"}).out;
+    struct Case {
+        const char* path;
+        CliStdout stdoutTo;
+    };
+    const Case cases[] = {
+        {"/dev/stdout", CliStdout::AfterHeader}, {"/dev/stdout", CliStdout::Appending},
+        {"/proc/self/fd/1", CliStdout::AfterHeader}, {"/dev/fd/1", CliStdout::Appending},
+        // The file by its own name is the same file.
+        {"stdout", CliStdout::AfterHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CliResult r = runCli(dir_, {"-o", c.path, "--image", "art.png", "墨"}, "", StandardInput::File,
+                                   {{}, 0, c.stdoutTo});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, kStdoutHeader + art);
+        EXPECT_EQ(r.err, "");
+    }
+    const CliResult toErr = run({"-o", "/dev/stderr", "墨"});
+    EXPECT_EQ(toErr.status, 0);
+    EXPECT_EQ(toErr.out, "");
+    EXPECT_EQ(toErr.err, art);
 }
 
 TEST_F(Cli, TerminalWarnsWhenTheFillStringsDifferInWidth)
@@ -311,8 +416,9 @@ TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
         {"short.bmp", "Stream read error."},
         {"notbmp.bmp", "Bitmap image is not valid."},
         {"planes.bmp", "Bitmap image is not valid."},
-        // The window's message holds a CR LF; a terminal gets it written out.
-        {"huge.bmp", "System Error.  Code: 12.\\r\\nCannot allocate memory."},
+        // The window says "System Error.  Code: 12." as it always has; a
+        // command line says why.
+        {"huge.bmp", "bitmap 100000×100000 is larger than the 64-megapixel limit"},
     };
     for (const Case& c : cases) {
         const CliResult r = run({"-b", c.file, "墨"});
@@ -389,7 +495,17 @@ TEST_F(Cli, InformationalOptions)
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--background", "--format", "--output"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);
+    const CliResult version = run({"--version"});
+    EXPECT_EQ(version.out.rfind("charart-cli ", 0), 0u);
+
+    // -o takes them as it takes the art.
+    for (const CliResult* printed : {&fonts, &help, &version}) {
+        const char* option = printed == &fonts ? "--list-fonts" : printed == &help ? "--help" : "--version";
+        const CliResult r = run({option, "-o", "info.txt"});
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_EQ(slurp(dir_ / "info.txt"), printed->out) << option;
+    }
 }
 
 // Every row of the option table is an option the parser knows, takes a

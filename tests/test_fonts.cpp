@@ -248,14 +248,21 @@ TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)
     struct Case {
         const char* value;
         std::optional<FontFile> file;
+        bool badIndex = false;  // a font file with an index that is no index
     };
     const Case cases[] = {
         {"a.ttc:2", FontFile{"a.ttc", 2}}, {"dir/x", FontFile{"dir/x", 0}}, {"./f.OTF", FontFile{"./f.OTF", 0}},
-        {"x.otc:0", FontFile{"x.otc", 0}}, {"x.ttc:-1", std::nullopt}, {"x.ttc:", std::nullopt},
-        {"宋体", std::nullopt}, {"Foo Bar", std::nullopt}, {"a.ttf:1x", std::nullopt},
+        {"x.otc:0", FontFile{"x.otc", 0}}, {"宋体", std::nullopt}, {"Foo Bar", std::nullopt},
+        {"Foo:1", std::nullopt}, {"x.ttc:-1", std::nullopt, true}, {"x.ttc:", std::nullopt, true},
+        {"a.ttf:1x", std::nullopt, true}, {"x.ttc:+1", std::nullopt, true},
+        {"x.ttc:4294967296", std::nullopt, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(fontFileReference(c.value), c.file) << c.value;
+    for (const Case& c : cases) {
+        if (c.badIndex)
+            EXPECT_THROW(fontFileReference(c.value), Error) << c.value;
+        else
+            EXPECT_EQ(fontFileReference(c.value), c.file) << c.value;
+    }
 }
 
 TEST(FontLibrary, AnInstalledFontFileIsTakenFromFontconfigsCacheAsTheFileDescribesIt)

@@ -89,11 +89,14 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         int status;
         std::string message;
     };
-    const std::string noMemory = "charart-cli: System Error.  Code: 12.\\r\\nCannot allocate memory.\n";
+    const auto tooLarge = [](const std::string& size) {
+        return "charart-cli: bitmap " + size + " is larger than the 64-megapixel limit\n";
+    };
     const std::string notValid = "charart-cli: Bitmap image is not valid.\n";
     const Case cases[] = {
-        {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, noMemory},
-        {"tall.bmp", infoBitmapHeader(1, -0x7FFFFFFF, 1), 1, noMemory},
+        {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, tooLarge("2147483647×2147483647")},
+        {"tall.bmp", infoBitmapHeader(1, -0x7FFFFFFF, 1), 1, tooLarge("1×2147483647")},
+        {"square.bmp", infoBitmapHeader(20000, 20000, 24), 1, tooLarge("20000×20000")},
         {"zerowidth.bmp", infoBitmapHeader(0, 10, 24), 1, notValid},
         {"zeroheight.bmp", infoBitmapHeader(10, 0, 24), 1, notValid},
         {"negativewidth.bmp", infoBitmapHeader(-10, 10, 24), 1, notValid},
@@ -137,7 +140,9 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
                                               "/no-fonts</dir><cachedir>" + here + "/cache</cachedir></fontconfig>\n");
     spit(folder.path() / "not-a-font.ttf", "OTTO, or so it claims");
     ASSERT_EQ(mkfifo((folder.path() / "fifo.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder.path() / "fifo.conf").c_str(), 0600), 0);
     const std::string noFonts = "FONTCONFIG_FILE=" + here + "/no-fonts.conf";
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -174,11 +179,40 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: unknown option '--\\x1b]0;owned\\x07'"},
         {"tab and delete in a size", {"-s", "\t\x7f"}, "", StandardInput::File, 2,
          "charart-cli: invalid size '\\t\\x7f': use A-D or 12, 16, 20, 28"},
+        // Text that is not in its character set is refused where it goes wrong,
+        // UTF-8 (checked, not converted) as any other.
+        {"a stray byte in UTF-8 input", {"--format", "svg"}, "墨\xff", StandardInput::File, 2,
+         "charart-cli: standard input is not valid UTF-8 at byte offset 3"},
+        {"an overlong form in UTF-8 input", {"--format", "html"}, "a\xc0\x80", StandardInput::Pipe, 2,
+         "charart-cli: standard input is not valid UTF-8 at byte offset 1"},
+        {"a stray byte in the text", {"墨\xe5\xa2"}, "", StandardInput::File, 2,
+         "charart-cli: the text is not valid UTF-8 at byte offset 3"},
+        {"GBK input cut short", {"--encoding", "gbk"}, "\xc4\xab\xd4", StandardInput::File, 2,
+         "charart-cli: standard input is not valid gbk at byte offset 2"},
+        // Whatever --encoding the output is in, messages are in the locale's.
+        {"a message under --encoding UTF-16", {"--encoding", "UTF-16", "--image", "/nonexistent/墨.bmp", "墨"}, "",
+         StandardInput::File, 1, "charart-cli: Cannot create file \"/nonexistent/墨.bmp\". No such file or directory."},
         // The font table's names are Chinese, which Latin-1 cannot hold.
         {"font list in an encoding without the names", {"--list-fonts", "--encoding", "latin1"}, "",
          StandardInput::File, 1, "charart-cli: output is not valid latin1"},
         {"no face at all", {"墨"}, "", StandardInput::File, 1,
          "charart-cli: No font to draw with: fontconfig lists no face that opens.", {noFonts}},
+        // A font configuration that is no file would be read for ever, or waited for.
+        {"font configuration a device", {"墨"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         {"CHARART_FONT_CONFIG=/dev/zero"}},
+        {"font configuration a FIFO", {"-f", "B", "墨"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"fifo.conf\": it is not a regular file",
+         {"CHARART_FONT_CONFIG=fifo.conf"}},
+        {"fontconfig's file a device", {"墨"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         {"FONTCONFIG_FILE=/dev/zero"}},
+        {"fontconfig's file a device in its path", {"--list-fonts"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         {"FONTCONFIG_PATH=/dev", "FONTCONFIG_FILE=zero"}},
+        {"no font configuration, with a font file", {"-f", dejaVu, "x"}, "", StandardInput::File, 1,
+         "charart-cli: cannot read the font configuration \"/nonexistent.conf\": No such file or directory",
+         {"CHARART_FONT_CONFIG=/nonexistent.conf"}},
         {"a font file that is not there", {"-f", "missing.ttf", "墨"}, "", StandardInput::File, 2,
          "charart-cli: Cannot use font file \"missing.ttf\": No such file or directory"},
         {"a font file that is no font", {"-f", "./not-a-font.ttf", "墨"}, "", StandardInput::File, 2,
@@ -187,6 +221,14 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: Cannot use font file \"fifo.ttf\": it is not a regular file"},
         {"a face past the end of a collection", {"-f", std::string(kUKai) + ":9", "墨"}, "", StandardInput::File, 2,
          "charart-cli: Cannot use font file \"" + std::string(kUKai) + "\": its faces are 0 to 3, not 9"},
+        {"a negative face index", {"-f", std::string(kUKai) + ":-1", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '-1': use a number from 0 for the face in the collection"},
+        {"a signed face index", {"-f", std::string(kUKai) + ":+1", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '+1': use a number from 0 for the face in the collection"},
+        {"a face index past int", {"-f", "wqy-zenhei.ttc:4294967296", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '4294967296': use a number from 0 for the face in the collection"},
+        {"no face index after the colon", {"-f", "./x.ttc:", "墨"}, "", StandardInput::File, 2,
+         "charart-cli: invalid face index '': use a number from 0 for the face in the collection"},
         // Every output is checked before the first row: the image path, the
         // output file, and whether the output can hold the fill strings.
         {"image path in no folder", {"--image", "/nonexistent/x.bmp", hundred}, "", StandardInput::File, 1,
@@ -317,20 +359,24 @@ TEST(HostileInput, StandardInputIsDecodedBeforeItsLinesAreSplit)
         std::string xia;    // 下
         std::string lf;
         std::string cr;
+        std::string bom;    // U+FEFF
     };
     const Case cases[] = {
         {"UTF-16LE", std::string("\x0a\x4e", 2), std::string("\x0b\x4e", 2), std::string("\n\0", 2),
-         std::string("\r\0", 2)},
+         std::string("\r\0", 2), "\xff\xfe"},
         {"UTF-16BE", std::string("\x4e\x0a", 2), std::string("\x4e\x0b", 2), std::string("\0\n", 2),
-         std::string("\0\r", 2)},
+         std::string("\0\r", 2), "\xfe\xff"},
         {"UTF-32LE", std::string("\x0a\x4e\0\0", 4), std::string("\x0b\x4e\0\0", 4), std::string("\n\0\0\0", 4),
-         std::string("\r\0\0\0", 4)},
+         std::string("\r\0\0\0", 4), std::string("\xff\xfe\0\0", 4)},
+        {"UTF-8", "上", "下", "\n", "\r", "\xef\xbb\xbf"},
     };
     for (const Case& c : cases) {
         // 上 alone, and with a final line break that makes no line.
         const std::string oneLine = run(c.encoding, {}, c.shang);
         EXPECT_FALSE(oneLine.empty()) << c.encoding;
         EXPECT_EQ(run(c.encoding, {}, c.shang + c.lf), oneLine) << c.encoding;
+        // A byte order mark in front, as Windows editors save, is no character.
+        EXPECT_EQ(run(c.encoding, {}, c.bom + c.shang), oneLine) << c.encoding;
         // Two lines, however they are broken; laid as bands they make the
         // column of 上下.
         const std::string twoLines = run(c.encoding, {}, c.shang + c.lf + c.xia + c.lf);
@@ -364,6 +410,8 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
         hundred += "墨韵书坊";
     spit(dir / "bad.bmp", "BM123");
     std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    std::filesystem::create_symlink("missing/x.txt", dir / "nowhere.txt");
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -391,6 +439,15 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
          "Cannot create file \"" + here + "/old.txt/x\". Not a directory."},
         {"unwritable path, --image", {"--image", "/nonexistent/x.bmp", hundred}, {}, 1,
          "Cannot create file \"/nonexistent/x.bmp\". No such file or directory."},
+        // A loop of links names no file; it stays as it is.
+        {"link loop, -o", {"-o", "loop", "--image", "old.png", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
+        {"link loop, --image", {"-o", "old.txt", "--image", "loop", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
+        // A link to nothing is followed, and where it points is named.
+        {"link into no folder, -o", {"-o", "nowhere.txt", "--image", "old.png", "墨"}, {}, 1,
+         "Cannot create file \"" + here + "/missing/x.txt\", where \"" + here +
+             "/nowhere.txt\" points. No such file or directory."},
     };
     for (const Case& c : cases) {
         spit(dir / "old.txt", "the user's text");
@@ -405,7 +462,81 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
         EXPECT_EQ(slurp(dir / "old.txt"), "the user's text") << c.what;
         EXPECT_EQ(slurp(dir / "old.png"), "the user's picture") << c.what;
         EXPECT_EQ(namesIn(dir), before) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop")) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "nowhere.txt")) << c.what;
     }
+}
+
+// A file the user may write but not replace: in a folder the user cannot
+// write, or another user's in a sticky folder such as /tmp. Either is
+// refused before the first row goes out, saying which, and keeps what it
+// held.
+TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
+{
+    namespace fs = std::filesystem;
+    TestFolder folder;
+    const auto& dir = folder.path();
+    const std::string here = dir.string();
+    const bool root = geteuid() == 0;
+    for (const char* sub : {"read-only", "sticky"}) {
+        fs::create_directory(dir / sub);
+        spit(dir / sub / "f.txt", "the user's text");
+        fs::permissions(dir / sub / "f.txt", fs::perms(0666));
+    }
+    fs::permissions(dir / "read-only", fs::perms(0555));
+    fs::permissions(dir / "sticky", fs::perms(01777));
+    spit(dir / "mounted.txt", "the user's text");
+    spit(dir / "over.txt", "what is mounted");
+    struct Case {
+        std::vector<std::string> arguments;
+        bool anotherUsersFile;  // needs root, to run the program as someone else
+        std::string err;
+        bool mounted = false;   // over.txt bound over mounted.txt, which needs root too
+    };
+    const std::string readOnly = "charart-cli: Cannot replace file \"" + here +
+                                 "/read-only/f.txt\": no temporary file can be made in its folder \"" + here +
+                                 "/read-only\". Permission denied.\n";
+    const std::string sticky = "charart-cli: Cannot replace file \"" + here +
+                               "/sticky/f.txt\": it belongs to another user in the sticky folder \"" + here +
+                               "/sticky\". Operation not permitted.\n";
+    const Case cases[] = {
+        {{"-o", "read-only/f.txt", "墨"}, false, readOnly},
+        {{"--image", "read-only/f.txt", "墨"}, false, readOnly},
+        {{"-o", "sticky/f.txt", "墨"}, true, sticky},
+        // The rows' own file, which could be made, is not made either.
+        {{"--image", "sticky/f.txt", "-o", "sticky/art.txt", "墨"}, true, sticky},
+        // A file mounted over (a container's /etc/resolv.conf) can only be written in place.
+        {{"-o", "mounted.txt", "墨"}, true,
+         "charart-cli: Cannot replace file \"" + here +
+             "/mounted.txt\": it is a mount point, so it can only be written in place. Device or resource busy.\n",
+         true},
+    };
+    // Run as nobody, the program must be able to reach the folder.
+    bool reachable = true;
+    for (fs::path up = dir; up != up.root_path(); up = up.parent_path())
+        reachable = reachable && (fs::status(up).permissions() & fs::perms::others_exec) != fs::perms::none;
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        if ((c.anotherUsersFile && !root) || (root && !c.mounted && !reachable))
+            continue;
+        Surroundings asUser;
+        asUser.unprivileged = !c.mounted;
+        if (c.mounted)
+            asUser.bindMounts = {{(dir / "over.txt").string(), (dir / "mounted.txt").string()}};
+        const CliResult r = runCli(dir, c.arguments, "", StandardInput::File, asUser);
+        if (r.status == kSurroundingsUnavailable)
+            continue;
+        ++ran;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(slurp(dir / c.arguments[1]), "the user's text");
+        EXPECT_FALSE(fs::exists(dir / "sticky" / "art.txt"));
+    }
+    fs::permissions(dir / "read-only", fs::perms(0755));
+    if (ran < int(std::size(cases)))
+        GTEST_SKIP() << "another user's file and a mount need root; nobody needs a test folder it can reach";
 }
 
 TEST(HostileInput, SignalWhileWritingLeavesTheFileAsItWas)
@@ -450,11 +581,22 @@ TEST(HostileInput, WideEncodingsGiveOneStream)
 {
     TestFolder folder;
     const std::string expected = runCli(folder.path(), {"--crlf", "墨"}).out;
+    const std::string withFills = runCli(folder.path(), {"--fg", "#", "--bg", "。", "墨"}).out;
+    const std::string fontList = runCli(folder.path(), {"--list-fonts"}).out;
     for (const char* name : {"UTF-16", "UTF-32", "UTF-16BE"}) {
         const charart::TextEncoding encoding(name);
         const CliResult r = runCli(folder.path(), {"--encoding", name, "--crlf"}, encoding.fromUtf8("墨"));
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(encoding.toUtf8(r.out), expected) << name;
+        // The arguments stay in the locale's character set: --encoding is
+        // for standard input and the output.
+        const CliResult args = runCli(folder.path(), {"--encoding", name, "--fg", "#", "--bg", "。", "墨"});
+        EXPECT_EQ(args.status, 0) << name << ": " << args.err;
+        EXPECT_EQ(encoding.toUtf8(args.out), withFills) << name;
+        const CliResult fonts = runCli(folder.path(), {"--list-fonts", "--encoding", name});
+        EXPECT_EQ(fonts.status, 0) << name << ": " << fonts.err;
+        EXPECT_EQ(encoding.toUtf8(fonts.out), fontList) << name;
+        EXPECT_EQ(encoding.fromUtf8(fontList), fonts.out) << name;
     }
 }
 

@@ -168,5 +168,37 @@ TEST(TextEncoding, ConvertsBetweenGbkAndUtf8)
     EXPECT_THROW(TextEncoding("no-such-charset"), Error);
     TextEncoding utf8("utf8");
     EXPECT_TRUE(utf8.isUtf8());
-    EXPECT_EQ(utf8.toUtf8("\xff"), "\xff");
+    EXPECT_EQ(utf8.toUtf8("墨 \xf0\x9f\x98\x80"), "墨 \xf0\x9f\x98\x80");
+}
+
+// Text that is not in its character set is refused, saying where, whether
+// iconv converts it or, for UTF-8, it is only checked.
+TEST(TextEncoding, InvalidInputNamesItsFirstBadByte)
+{
+    struct Case {
+        const char* encoding;
+        std::string text;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"UTF-8", "墨\xff", 3},
+        {"UTF-8", "ab\xc0\x80", 2},            // an overlong NUL
+        {"UTF-8", "\xed\xa0\x80", 0},          // a surrogate
+        {"UTF-8", "a\xf4\x90\x80\x80", 1},    // past U+10FFFF
+        {"UTF-8", "墨\xe5\xa2", 3},            // cut short
+        {"UTF-8", "\x80", 0},
+        {"gbk", "\xc4\xab\xd4", 2},
+        {"UTF-16LE", "\x0a\x4e\x0a", 2},      // half a unit at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.text);
+        try {
+            TextEncoding(c.encoding).toUtf8(c.text, "standard input");
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), Error::Kind::Usage);
+            EXPECT_EQ(std::string(error.what()), "standard input is not valid " + std::string(c.encoding) +
+                                                     " at byte offset " + std::to_string(c.offset));
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,83 @@ mode_t currentUmask()
     throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
 }
 
+// The caller's descriptor open for writing on the file `target` describes,
+// or -1. Only descriptors the program was started with can be such, so the
+// first few hundred are all there is to look at; /proc is not needed.
+int writableDescriptorOf(const struct stat& target)
+{
+    constexpr int kInheritedDescriptors = 256;
+    for (int fd = 0; fd < kInheritedDescriptors; ++fd) {
+        struct stat info {};
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || fstat(fd, &info) != 0)
+            continue;
+        if (info.st_dev == target.st_dev && info.st_ino == target.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+// Where the links from `path` end when the last of them points at nothing:
+// the name the shell's `>` would create. `path` itself when it is no link.
+std::string danglingLinkTarget(const std::string& path)
+{
+    std::filesystem::path at(path);
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return at.string();
+        if (hops == 40)
+            failToCreate(path, ELOOP);
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error)
+            failToCreate(path, error.value());
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+}
+
+// Whether an unnamed file can be given a name at commit(): linking it needs
+// its /proc/self/fd entry, missing in a chroot or sandbox without /proc.
+bool canBeLinked(int fd)
+{
+    struct stat info {};
+    return lstat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &info) == 0;
+}
+
+// The id of the mount `path` is on, or 0 where the system does not say.
+std::uint64_t mountId(const std::string& path)
+{
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return 0;
+    return info.stx_mnt_id;
+}
+
+void checkReplaceable(const std::string& target, const struct stat& existing)
+{
+    struct stat folder {};
+    const std::string folderName = folderOf(target);
+    if (stat(folderName.c_str(), &folder) != 0)
+        return;  // making the temporary file there says why
+    // A file mounted over its name (a container's /etc/resolv.conf) cannot
+    // be renamed over; finding that out at commit() would be after the rows
+    // went out. Mount ids, not devices: overlayfs gives a file the device
+    // of the layer it comes from.
+    if (mountId(target) != mountId(folderName))
+        throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
+                                             "\": it is a mount point, so it can only be written in place. " +
+                                             systemErrorText(EBUSY));
+    // In a sticky folder (/tmp) only the file's owner, the folder's owner or
+    // root may rename over a file.
+    const uid_t self = geteuid();
+    if (!(folder.st_mode & S_ISVTX) || self == 0 || existing.st_uid == self || folder.st_uid == self)
+        return;
+    throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
+                                         "\": it belongs to another user in the sticky folder \"" +
+                                         absolutePath(folderName) + "\". " + systemErrorText(EPERM));
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_)
@@ -138,6 +216,23 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     }
     struct stat existing {};
     const bool exists = stat(path_.c_str(), &existing) == 0;
+    // A loop of links, or a path through a file, names nothing that could
+    // be made; only a missing last name is ours to create.
+    if (!exists && errno != ENOENT)
+        failToCreate(path_, errno);
+    if (exists) {
+        // `-o /dev/stdout` in `{ echo header; charart-cli …; } > report.txt`:
+        // opening the file anew would truncate or replace what the caller is
+        // still writing, so the art goes through the caller's descriptor, at
+        // its offset, as `-o -` does.
+        if (const int held = writableDescriptorOf(existing); held >= 0) {
+            fd_ = fcntl(held, F_DUPFD_CLOEXEC, 0);
+            if (fd_ < 0)
+                failToCreate(path_, errno);
+            inPlace_ = true;
+            return;
+        }
+    }
     if (exists && !S_ISREG(existing.st_mode)) {
         fd_ = open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0)
@@ -153,11 +248,23 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
             target_ = resolved;
             std::free(resolved);
         }
+        checkReplaceable(target_, existing);
+    } else {
+        // A dangling link is followed, as the shell's `>` follows it: the
+        // file is made where the link points and the link stays a link.
+        target_ = danglingLinkTarget(path_);
     }
     installSignalHandlers();
     // An unnamed file vanishes by itself if the process dies, even by
-    // SIGKILL; it gets a name only for the instant before the rename.
+    // SIGKILL; it gets a name only for the instant before the rename, and
+    // that name comes through /proc, so without /proc the file is named
+    // from the start.
     fd_ = open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && !canBeLinked(fd_)) {
+        close(fd_);
+        fd_ = -1;
+        errno = EOPNOTSUPP;
+    }
     if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
             const SignalsHeld held;
@@ -171,8 +278,19 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
             }
         }
     }
-    if (fd_ < 0)
-        failToCreate(path_, errno);
+    if (fd_ < 0) {
+        const int error = errno;
+        // The file itself may be writable while its folder is not: say which
+        // of the two stands in the way.
+        if (exists && (error == EACCES || error == EPERM || error == EROFS))
+            throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target_) +
+                                                 "\": no temporary file can be made in its folder \"" +
+                                                 absolutePath(folderOf(target_)) + "\". " + systemErrorText(error));
+        if (!exists && target_ != path_)
+            throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(target_) + "\", where \"" +
+                                                 absolutePath(path_) + "\" points. " + systemErrorText(error));
+        failToCreate(path_, error);
+    }
     // A replaced file keeps its permissions and, where we may, its owner.
     fchmod(fd_, exists ? existing.st_mode & 07777 : 0666 & ~currentUmask());
     if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
@@ -254,7 +372,11 @@ void OutputFile::commit()
                 tempName_ = name;
                 registerTemp(tempName_);
             } else if (errno != EEXIST) {
-                failToWrite(errno);
+                const int error = errno;
+                throw Error(Error::Kind::Output, "Cannot write file \"" + absolutePath(path_) +
+                                                     "\": its temporary file cannot be given a name in \"" +
+                                                     absolutePath(folderOf(target_)) + "\". " +
+                                                     systemErrorText(error));
             }
         }
         if (tempName_.empty())
@@ -273,15 +395,27 @@ bool namesSameFile(const std::string& a, const std::string& b)
 {
     struct stat first {};
     struct stat second {};
-    const bool firstExists = stat(a.c_str(), &first) == 0;
-    const bool secondExists = stat(b.c_str(), &second) == 0;
+    // "-" is standard output, whatever it was opened on.
+    const auto statOf = [](const std::string& path, struct stat& info) {
+        return (path == "-" ? fstat(STDOUT_FILENO, &info) : stat(path.c_str(), &info)) == 0;
+    };
+    const bool firstExists = statOf(a, first);
+    const bool secondExists = statOf(b, second);
     if (firstExists && secondExists)
         return !S_ISCHR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    if (firstExists || secondExists)
+    if (firstExists || secondExists || a == "-" || b == "-")
         return false;
     std::error_code ignored;
     return std::filesystem::weakly_canonical(std::filesystem::absolute(a), ignored) ==
            std::filesystem::weakly_canonical(std::filesystem::absolute(b), ignored);
+}
+
+bool namesStandardInput(const std::string& path)
+{
+    struct stat input {};
+    struct stat named {};
+    return path != "-" && fstat(STDIN_FILENO, &input) == 0 && stat(path.c_str(), &named) == 0 &&
+           !S_ISCHR(input.st_mode) && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }
 
 }  // namespace charart

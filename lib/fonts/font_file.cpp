@@ -54,15 +54,23 @@ std::optional<FontFile> fontFileReference(std::string_view value)
     FontFile file;
     file.path = std::string(value);
     const std::size_t colon = value.rfind(':');
-    if (colon != std::string_view::npos && colon + 1 < value.size()) {
+    // A font file's name before the colon makes what follows an index, and
+    // one that is not a plain number is a mistake to point out: taken as
+    // part of the name it would only say "No such file or directory". A
+    // file that is there under the whole name is that file.
+    if (colon != std::string_view::npos && looksLikeFontFile(value.substr(0, colon)) &&
+        access(file.path.c_str(), F_OK) != 0) {
         const std::string_view digits = value.substr(colon + 1);
         int index = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-        if (error == std::errc() && end == digits.data() + digits.size() && index >= 0 &&
-            looksLikeFontFile(value.substr(0, colon))) {
-            file.path = std::string(value.substr(0, colon));
-            file.index = index;
-        }
+        const bool plain = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (!plain || error != std::errc() || end != digits.data() + digits.size())
+            throw Error(Error::Kind::Usage, "invalid face index '" + std::string(digits) +
+                                                "': use a number from 0 for the face in the collection");
+        file.path = std::string(value.substr(0, colon));
+        file.index = index;
     }
     if (!looksLikeFontFile(file.path))
         return std::nullopt;

@@ -2,8 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -75,14 +78,66 @@ bool readable(const std::string& file)
     throw Error(Error::Kind::Resource, "cannot read the font configuration");
 }
 
+// fontconfig reads whatever it is pointed at to its end, so a device such
+// as /dev/zero would be read for ever and a FIFO without a writer waited
+// for; `folders` says whether a folder of .conf files is welcome.
+void checkConfigurationFile(const std::string& file, bool folders)
+{
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) {
+        const int error = errno;
+        throw Error(Error::Kind::Resource,
+                    "cannot read the font configuration \"" + file + "\": " + systemErrorText(error));
+    }
+    if (!S_ISREG(info.st_mode) && !(folders && S_ISDIR(info.st_mode)))
+        throw Error(Error::Kind::Resource,
+                    "cannot read the font configuration \"" + file + "\": it is not a regular file");
+}
+
+// $FONTCONFIG_FILE as fontconfig finds it: as it is when absolute, else in
+// the folders of $FONTCONFIG_PATH or fontconfig's own. A name found nowhere
+// is left to fontconfig, which says it cannot read it.
+void checkUsersConfiguration()
+{
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    if (!file || !*file)
+        return;
+    std::string name = file;
+    if (name.front() == '~') {
+        const char* home = std::getenv("HOME");
+        name = std::string(home ? home : "") + name.substr(1);
+    }
+    if (name.front() == '/') {
+        if (access(name.c_str(), F_OK) == 0)
+            checkConfigurationFile(name, true);
+        return;
+    }
+    std::string folders;
+    if (const char* path = std::getenv("FONTCONFIG_PATH"); path && *path)
+        folders = std::string(path) + ":";
+    folders += "/etc/fonts";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), F_OK) == 0) {
+            checkConfigurationFile(candidate, true);
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use)
 {
+    if (!programFile.empty())
+        checkConfigurationFile(programFile, false);
     std::shared_ptr<FcConfig> config(FcConfigCreate(), FcConfigDestroy);
     if (!config)
         throw std::bad_alloc();
     if (use == Use::Toolkit || userChoseConfiguration()) {
+        checkUsersConfiguration();
         if (!FcConfigParseAndLoad(config.get(), nullptr, FcTrue))
             cannotRead();
         if (!programFile.empty())
@@ -104,6 +159,7 @@ std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile,
 
 void addFontConfiguration(FcConfig* config, const std::string& file)
 {
+    checkConfigurationFile(file, false);
     if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue))
         cannotRead();
 }
@@ -128,6 +184,22 @@ FontConfigurationFiles findFontConfiguration()
         return files;
     }
     return {};
+}
+
+bool familyInstalled(const std::string& family)
+{
+    const std::shared_ptr<FcConfig> config = buildFontConfiguration(findFontConfiguration().standIns);
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (!pattern || !objects || !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))
+        throw std::bad_alloc();
+    FcFontSet* found = FcFontList(config.get(), pattern, objects);
+    const bool installed = found && found->nfont > 0;
+    if (found)
+        FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return installed;
 }
 
 }  // namespace charart

@@ -44,4 +44,10 @@ struct FontConfigurationFiles {
 // $CHARART_FONT_CONFIG is set, the file it names stands for both.
 FontConfigurationFiles findFontConfiguration();
 
+// Whether some installed face has `family` among its family names, as
+// fontconfig compares them (case and blanks aside), under the program's
+// configuration. Builds a configuration of its own, so it is for the rare
+// question, not for every run.
+bool familyInstalled(const std::string& family);
+
 }  // namespace charart

@@ -154,7 +154,7 @@ public:
         const std::string& n = ending_;
         head_ = "<!DOCTYPE html>" + n + "<html lang=\"zh-CN\">" + n + "<head>" + n + "<meta charset=\"utf-8\">" + n +
                 "<meta name=\"viewport\" content=\"width=device-width\">" + n + "<title>" +
-                escapedForXml(style.title) + "</title>" + n + "<style>" + n +
+                titleForXml(style.title) + "</title>" + n + "<style>" + n +
                 "pre.charart { font-family: \"Noto Sans Mono CJK SC\", \"Noto Sans CJK SC\", \"Source Han Sans SC\", "
                 "\"WenQuanYi Zen Hei Mono\", \"Sarasa Mono SC\", NSimSun, SimSun, monospace; line-height: 1; "
                 "letter-spacing: 0; word-spacing: 0; white-space: pre; overflow-wrap: normal; "
@@ -176,6 +176,7 @@ class SvgWriter : public DocumentWriter {
 public:
     SvgWriter(const ArtStyle& style, OutputFile& out) : DocumentWriter(style, out)
     {
+        checkPictureHasPixels(style.size.pieces, style.size.rows);
         const std::string w = std::to_string(style.size.pieces);
         const std::string h = std::to_string(style.size.rows);
         // The drawing keeps a unit a piece; the picture's own size scales it.
@@ -184,7 +185,7 @@ public:
         const std::string& n = ending_;
         head_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + n + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                 scaledW + "\" height=\"" + scaledH + "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">" + n +
-                "<title>" + escapedForXml(style.title) + "</title>" + n + "<rect width=\"" + w + "\" height=\"" + h +
+                "<title>" + titleForXml(style.title) + "</title>" + n + "<rect width=\"" + w + "\" height=\"" + h +
                 "\" fill=\"#fff\"/>" + n + "<g fill=\"#000\">" + n;
         tail_ = "</g>" + n + "</svg>" + n;
     }

@@ -144,7 +144,9 @@ Header readHeader(std::span<const std::uint8_t> bytes)
         fail(kInvalidBitmap);
     // Width and height fit in 32 bits each, so the product cannot wrap in 64.
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw Error(Error::Kind::Resource, systemErrorMessage(ENOMEM));
+        throw Error(Error::Kind::Resource, systemErrorMessage(ENOMEM),
+                    "bitmap " + std::to_string(width) + "×" + std::to_string(height) + " is larger than the " +
+                        std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) + "-megapixel limit");
     h.width = int(width);
     h.height = int(height);
 

@@ -23,8 +23,10 @@ std::string normalised(std::string name)
 }
 
 // Appends the conversion of `text` to `out`, or the bytes that end the
-// current shift state when `text` is null. False when the text is invalid.
-bool convertAppending(iconv_t cd, const std::string_view* text, std::string& out)
+// current shift state when `text` is null. False when the text is invalid;
+// then `badOffset`, when given, gets the offset of the first byte that is not
+// part of a valid character.
+bool convertAppending(iconv_t cd, const std::string_view* text, std::string& out, std::size_t* badOffset = nullptr)
 {
     std::size_t used = out.size();
     out.resize(used + (text ? text->size() * 2 : 0) + 16);
@@ -40,12 +42,58 @@ bool convertAppending(iconv_t cd, const std::string_view* text, std::string& out
             break;
         if (result == std::size_t(-1) && errno != E2BIG) {
             out.resize(used);
+            if (badOffset && text)
+                *badOffset = text->size() - inLeft;
             return false;
         }
         out.resize(out.size() * 2);
     }
     out.resize(used);
     return true;
+}
+
+// The offset of the first byte of `text` that does not begin a valid UTF-8
+// sequence (an overlong form, a surrogate, past U+10FFFF, cut short), or
+// npos when all of it is valid. Plain ASCII, most of any text, is passed
+// over a byte at a time.
+std::size_t firstInvalidUtf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;  // the range of the second byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;  // overlong below U+0800
+            if (lead == 0xED)
+                high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;  // overlong below U+10000
+            if (lead == 0xF4)
+                high = 0x8F;  // past U+10FFFF
+        } else {
+            return i;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return i;
+        for (std::size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return i;
+        i += length;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -75,21 +123,37 @@ std::string TextEncoding::localeCharset()
     return charset;
 }
 
-std::string TextEncoding::convert(iconv_t cd, std::string_view text, const char* what) const
+std::string TextEncoding::convert(iconv_t cd, std::string_view text, std::string_view what) const
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
-    if (!convertAppending(cd, &text, out) || !convertAppending(cd, nullptr, out))
-        // Text that is not in its character set is the request's fault;
-        // text the output's character set cannot hold, the output's.
-        throw Error(what == std::string_view("output") ? Error::Kind::Output : Error::Kind::Usage,
-                    std::string(what) + " is not valid " + name_);
+    std::size_t bad = text.size();
+    if (!convertAppending(cd, &text, out, &bad) || !convertAppending(cd, nullptr, out)) {
+        // Text the output's character set cannot hold is the output's fault.
+        if (what == "output")
+            throw Error(Error::Kind::Output, "output is not valid " + name_);
+        invalidInput(what, bad);
+    }
     return out;
 }
 
-std::string TextEncoding::toUtf8(std::string_view text) const
+void TextEncoding::invalidInput(std::string_view what, std::size_t offset) const
 {
-    return utf8_ ? std::string(text) : convert(toUtf8_.get(), text, "input");
+    // Text that is not in its character set is the request's fault; where
+    // it goes wrong lets the user find the byte.
+    throw Error(Error::Kind::Usage, std::string(what) + " is not valid " + name_ + " at byte offset " +
+                                        std::to_string(offset));
+}
+
+std::string TextEncoding::toUtf8(std::string_view text, std::string_view what) const
+{
+    if (!utf8_)
+        return convert(toUtf8_.get(), text, what);
+    // Passed through unconverted, so checked here: a stray byte would reach
+    // a file that says it is UTF-8, or be drawn as U+FFFD.
+    if (const std::size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos)
+        invalidInput(what, bad);
+    return std::string(text);
 }
 
 std::string TextEncoding::fromUtf8(std::string_view text) const

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace charart {
 
@@ -18,10 +19,20 @@ public:
     };
 
     Error(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    // For a failure the window words as its users know it ("System Error.
+    // Code: 12." for a bitmap too large to load), `plainly` is the cause in
+    // words of its own, for a command line.
+    Error(Kind kind, const std::string& message, std::string plainly)
+        : std::runtime_error(message), kind_(kind), plainly_(std::move(plainly))
+    {
+    }
     Kind kind() const { return kind_; }
+    // The cause said plainly: what() unless it was given.
+    std::string plainly() const { return plainly_.empty() ? what() : plainly_; }
 
 private:
     Kind kind_;
+    std::string plainly_;
 };
 
 // Both programs end a message from the library with a period when its last

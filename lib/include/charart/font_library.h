@@ -19,7 +19,9 @@ struct FontFile {
 };
 
 // Whether a font option's value names a font file: FILE[:INDEX], where FILE
-// holds a slash or ends in .ttf, .otf, .ttc or .otc (any case).
+// holds a slash or ends in .ttf, .otf, .ttc or .otc (any case). Throws a
+// usage Error for an INDEX that is not a number from 0 (-1, +1, past the
+// range of int, nothing after the colon).
 std::optional<FontFile> fontFileReference(std::string_view value);
 
 // A face as fontconfig knows it.
@@ -46,6 +48,11 @@ public:
 
     // The face a name ends on, if any installed face opens.
     std::optional<FaceInfo> preferredFace(std::string_view faceName);
+    // When `faceName` names no installed face and the configuration maps
+    // it to none (a misspelt name), the family drawn with instead; a name
+    // that draws as itself, a mapped name, a generic one (sans, serif) or
+    // an empty one gives nothing.
+    std::optional<std::string> substituteForUnknown(const std::string& faceName);
     // The face in `file`. Throws an input Error saying why the file cannot
     // be used: it cannot be read, is no font, or has no such face.
     FaceInfo fileFace(const FontFile& file);

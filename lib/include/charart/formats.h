@@ -29,6 +29,10 @@ long long displayColumns(std::string_view text);
 // spaces in ansi, the wider fill string otherwise.
 long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view blank);
 
+// The start of `text` a page's or picture's title shows (its first 80
+// characters), so that a long text is not copied whole only to be cut.
+std::string_view titleSource(std::string_view text);
+
 struct ArtStyle {
     std::string ink;                // the fill strings, UTF-8
     std::string blank;

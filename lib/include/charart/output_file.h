@@ -13,11 +13,16 @@ namespace charart {
 //
 // An existing target that is not a regular file (a device, a FIFO) is
 // written in place: renaming over /dev/null would replace the device. "-"
-// stands for standard output, also written in place.
+// stands for standard output, also written in place, and so is any path to
+// a file the program was handed open for writing (`/dev/stdout` redirected
+// to a file, `/dev/fd/3`): it is written through that descriptor, never
+// truncated nor renamed over. A link is followed, also when it points at
+// nothing yet, and stays a link.
 class OutputFile {
 public:
-    // Throws Error when no file can be made for `path`, before
-    // anything is written.
+    // Throws Error when no file can be made for `path`, or the one there
+    // could not be replaced (a read-only folder, another user's file in a
+    // sticky folder), before anything is written.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -48,8 +53,14 @@ private:
 };
 
 // Whether two paths name one file: the same device and inode where both
-// exist, else the same absolute path once links are resolved. Character
-// devices never count, so `/dev/null` may take any number of outputs.
+// exist, else the same absolute path once links are resolved. "-" is
+// standard output. Character devices never count, so `/dev/null` may take
+// any number of outputs.
 bool namesSameFile(const std::string& a, const std::string& b);
+
+// Whether `path` (not "-") is the file, FIFO or socket standard input reads:
+// the text may come from it, and a pipe written into would never be read.
+// A character device never is.
+bool namesStandardInput(const std::string& path);
 
 }  // namespace charart

@@ -16,7 +16,7 @@ Converter openConverter(const std::string& to, const std::string& from);
 
 // Converts text between a named character set and UTF-8 with iconv.
 // Throws Error naming the character set when it is unknown or
-// the text is not valid in it.
+// the text is not valid in it; for text read, also where it goes wrong.
 class TextEncoding {
 public:
     // "UTF-8" (any spelling) skips conversion entirely.
@@ -24,14 +24,17 @@ public:
 
     const std::string& name() const { return name_; }
     bool isUtf8() const { return utf8_; }
-    std::string toUtf8(std::string_view text) const;
+    // `what` names the text in the message of a failure ("standard input").
+    // UTF-8 text is checked, not converted.
+    std::string toUtf8(std::string_view text, std::string_view what = "input") const;
     std::string fromUtf8(std::string_view text) const;
 
     // The locale's character set; plain ASCII (the C locale) counts as UTF-8.
     static std::string localeCharset();
 
 private:
-    std::string convert(iconv_t cd, std::string_view text, const char* what) const;
+    std::string convert(iconv_t cd, std::string_view text, std::string_view what) const;
+    [[noreturn]] void invalidInput(std::string_view what, std::size_t offset) const;
 
     std::string name_;
     bool utf8_;
