@@ -1,6 +1,7 @@
 // charart-cli: character art on standard output or in a file.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,6 +168,31 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     out.commit();
 }
 
+// A signal that ends the run takes the temporary files of its outputs with
+// it, so an interrupted run leaves every file as it was.
+void endWithoutTemporaryFiles(int signal)
+{
+    removeTemporaryFiles();
+    // SA_RESETHAND restored the default action, so this ends the process
+    // the way the signal would have, once the handler returns.
+    raise(signal);
+}
+
+void removeTemporaryFilesOnFatalSignals()
+{
+    for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN)
+            continue;  // what the parent ignored stays ignored
+        struct sigaction action {};
+        action.sa_handler = endWithoutTemporaryFiles;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 // A standard stream the caller closed is held by /dev/null opened the wrong
 // way round: no file the program opens can take its number and receive the
 // art, and using the stream still fails as it would have.
@@ -298,6 +324,7 @@ int run(const std::vector<std::string>& arguments)
 int main(int argc, char** argv)
 {
     holdClosedStandardStreams();
+    removeTemporaryFilesOnFatalSignals();
     std::setlocale(LC_ALL, "");
     try {
         std::ios::sync_with_stdio(false);

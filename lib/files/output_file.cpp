@@ -22,43 +22,16 @@ namespace charart {
 
 namespace {
 
-// Temporary names that exist right now, for the signal handler to remove.
+// Temporary names that exist right now, for removeTemporaryFiles().
 // A process writes at most a few files at once; plain arrays keep the
 // handler async-signal-safe.
 constexpr std::size_t kTempSlots = 8;
 char tempNames[kTempSlots][PATH_MAX];
 volatile sig_atomic_t tempUsed[kTempSlots];
 
+// What a program may clean up on (see removeTemporaryFiles()), held off
+// while a name comes or goes.
 constexpr std::array kFatalSignals{SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ};
-
-void removeTempFilesAndDie(int signal)
-{
-    for (std::size_t i = 0; i < kTempSlots; ++i)
-        if (tempUsed[i])
-            unlink(tempNames[i]);
-    // SA_RESETHAND restored the default action, so this ends the process
-    // the way the signal would have, once the handler returns.
-    raise(signal);
-}
-
-void installSignalHandlers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (int signal : kFatalSignals) {
-        struct sigaction previous {};
-        sigaction(signal, nullptr, &previous);
-        if (previous.sa_handler == SIG_IGN)
-            continue;  // what the parent ignored stays ignored
-        struct sigaction action {};
-        action.sa_handler = removeTempFilesAndDie;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 // Holds the fatal signals off while a temporary name comes or goes, so the
 // handler never misses a name nor removes one that is not ours.
@@ -207,6 +180,13 @@ void checkReplaceable(const std::string& target, const struct stat& existing)
 
 }  // namespace
 
+void removeTemporaryFiles() noexcept
+{
+    for (std::size_t i = 0; i < kTempSlots; ++i)
+        if (tempUsed[i])
+            unlink(tempNames[i]);
+}
+
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_)
 {
     if (isStandardOutput()) {
@@ -254,7 +234,6 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // file is made where the link points and the link stays a link.
         target_ = danglingLinkTarget(path_);
     }
-    installSignalHandlers();
     // An unnamed file vanishes by itself if the process dies, even by
     // SIGKILL; it gets a name only for the instant before the rename, and
     // that name comes through /proc, so without /proc the file is named

@@ -8,8 +8,9 @@ namespace charart {
 // A file the program writes that is never left half-written. Bytes go to a
 // temporary file in the target's folder, and commit() renames it over the
 // target once everything is written and flushed; until then the target
-// keeps whatever it held. Destroying an uncommitted file, or a terminating
-// signal, removes the temporary file.
+// keeps whatever it held. Destroying an uncommitted file removes the
+// temporary file, and so does removeTemporaryFiles() in a program's handler
+// of a terminating signal.
 //
 // An existing target that is not a regular file (a device, a FIFO) is
 // written in place: renaming over /dev/null would replace the device. "-"
@@ -18,6 +19,13 @@ namespace charart {
 // to a file, `/dev/fd/3`): it is written through that descriptor, never
 // truncated nor renamed over. A link is followed, also when it points at
 // nothing yet, and stays a link.
+// Removes every temporary file an OutputFile has made and not yet put in
+// place. It is async-signal-safe, for a program's handler of the signals
+// that end it (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ): their delivery
+// is held off while a temporary file is made or put in place, so the
+// handler never misses one nor removes one that is not its own.
+void removeTemporaryFiles() noexcept;
+
 class OutputFile {
 public:
     // Throws Error when no file can be made for `path`, or the one there
