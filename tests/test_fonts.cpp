@@ -104,7 +104,7 @@ TEST(FontChoices, EveryGb2312CharacterIsDrawnByAFaceThatHasIt)
             if (c == U'\u3000')
                 continue;  // the ideographic space rightly draws nothing
             const FaceSource& face = font.faceFor(c);
-            if (!face.characters || !face.characters->has(c) || !font.glyph(c)->hasInk())
+            if (!face.has(c) || !font.glyph(c)->hasInk())
                 missing.push_back(c);
         }
         EXPECT_TRUE(missing.empty()) << entry.itemText << ": " << missing.size()
@@ -213,7 +213,7 @@ TEST(FontLibrary, NamesOutsideTheTableEndOnAChineseFace)
     for (const char* name : {"serif", "Foo Bar", "MS Sans Serif"}) {
         SCOPED_TRACE(name);
         std::shared_ptr<Font> font = testFonts().cache().font(name, 16);
-        EXPECT_TRUE(font->primary().characters && font->primary().characters->has(U'墨'));
+        EXPECT_TRUE(font->primary().has(U'墨'));
         EXPECT_TRUE(font->glyph(U'墨')->hasInk());
     }
 }
@@ -279,7 +279,7 @@ TEST(FontLibrary, AnInstalledFontFileIsTakenFromFontconfigsCacheAsTheFileDescrib
         EXPECT_EQ(cached.index, 0);
         EXPECT_EQ(cached.family, read.family);
         for (char32_t c : gb2312Characters())
-            ASSERT_EQ(cached.characters->has(c), read.characters->has(c)) << std::hex << std::uint32_t(c);
+            ASSERT_EQ(cached.has(c), read.has(c)) << std::hex << std::uint32_t(c);
     }
 }
 

@@ -70,25 +70,18 @@ FaceSource faceSourceOf(FcPattern* pattern)
     if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch)
         source.index = index;
     if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) == FcResultMatch)
-        source.characters = std::make_shared<const CharacterSet>(charset);
+        source.characters = CharacterSet(FcCharSetCopy(charset));
     return source;
 }
 
-CharacterSet::CharacterSet(FcCharSet* characters) : characters_(FcCharSetCopy(characters)) {}
-
-CharacterSet::~CharacterSet()
+bool FaceSource::has(char32_t c) const
 {
-    FcCharSetDestroy(characters_);
-}
-
-bool CharacterSet::has(char32_t c) const
-{
-    return FcCharSetHasChar(characters_, FcChar32(c));
+    return characters && FcCharSetHasChar(characters.get(), FcChar32(c));
 }
 
 FaceList::FaceList(std::vector<FaceSource> faces) : faces_(faces.begin(), faces.end()) {}
 
-FaceList::FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vector<FaceSource> leading,
+FaceList::FaceList(FontConfig config, std::string name, std::vector<FaceSource> leading,
                    bool halfWidth)
     : config_(std::move(config)), name_(std::move(name)), halfWidth_(halfWidth),
       faces_(leading.begin(), leading.end()), leading_(faces_.size()), complete_(false)

@@ -6,37 +6,29 @@
 #include <string>
 #include <vector>
 
-typedef struct _FcConfig FcConfig;
-typedef struct _FcCharSet FcCharSet;
-typedef struct _FcPattern FcPattern;
+#include <fontconfig/fontconfig.h>
+
+#include "charart/owned.h"
 
 namespace charart {
 
+// A font configuration, shared through fontconfig's own count.
+using FontConfig = Shared<FcConfig, FcConfigReference, FcConfigDestroy>;
+
 // The characters a face maps, as fontconfig lists them; shares fontconfig's
-// own set rather than copying it.
-class CharacterSet {
-public:
-    explicit CharacterSet(FcCharSet* characters);
-    ~CharacterSet();
-    CharacterSet(const CharacterSet&) = delete;
-    CharacterSet& operator=(const CharacterSet&) = delete;
+// own set. Empty when unknown.
+using CharacterSet = Shared<FcCharSet, FcCharSetCopy, FcCharSetDestroy>;
 
-    bool has(char32_t c) const;
-
-private:
-    FcCharSet* characters_;
-};
-
-// One installed face: a font file and the face's index inside it.
 struct FaceSource {
     std::string file;
     int index = 0;
     std::string family;
-    std::shared_ptr<const CharacterSet> characters;  // null when unknown
+    CharacterSet characters;
 
     // Whether the face may draw `c`; a face whose characters are unknown is
     // asked directly.
-    bool mayHave(char32_t c) const { return !characters || characters->has(c); }
+    bool mayHave(char32_t c) const { return !characters || has(c); }
+    bool has(char32_t c) const;
 };
 
 // The face a fontconfig pattern describes.
@@ -58,7 +50,7 @@ public:
     // asked for by path); with `halfWidth`, asking for faces whose letters
     // take half an em. Throws std::bad_alloc when fontconfig runs out of
     // memory.
-    FaceList(std::shared_ptr<FcConfig> config, std::string name, std::vector<FaceSource> leading = {},
+    FaceList(FontConfig config, std::string name, std::vector<FaceSource> leading = {},
              bool halfWidth = false);
 
     // Face number `i`, or null past the last. It stays valid as long as the
@@ -69,7 +61,7 @@ public:
 private:
     void findAll();
 
-    std::shared_ptr<FcConfig> config_;
+    FontConfig config_;
     std::string name_;
     bool halfWidth_ = false;
     std::deque<FaceSource> faces_;  // references to its items stay valid as it grows

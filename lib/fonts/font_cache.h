@@ -69,7 +69,7 @@ private:
     std::shared_ptr<Font> kept(const std::string& key, int pixelHeight, MakeFaces makeFaces);
 
     FontConfigurationFiles files_;
-    std::shared_ptr<FcConfig> config_;
+    FontConfig config_;
     bool halfWidthRead_ = false;
     FreeTypeLibrary freetype_;
 

@@ -129,11 +129,11 @@ void checkUsersConfiguration()
 
 }  // namespace
 
-std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use)
+FontConfig buildFontConfiguration(const std::string& programFile, Use use)
 {
     if (!programFile.empty())
         checkConfigurationFile(programFile, false);
-    std::shared_ptr<FcConfig> config(FcConfigCreate(), FcConfigDestroy);
+    FontConfig config(FcConfigCreate());
     if (!config)
         throw std::bad_alloc();
     if (use == Use::Toolkit || userChoseConfiguration()) {
@@ -188,7 +188,7 @@ FontConfigurationFiles findFontConfiguration()
 
 bool familyInstalled(const std::string& family)
 {
-    const std::shared_ptr<FcConfig> config = buildFontConfiguration(findFontConfiguration().standIns);
+    const FontConfig config = buildFontConfiguration(findFontConfiguration().standIns);
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
     if (!pattern || !objects || !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))

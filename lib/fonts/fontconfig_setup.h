@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-typedef struct _FcConfig FcConfig;
+#include "fonts/face_source.h"
 
 namespace charart {
 
@@ -23,7 +23,7 @@ namespace charart {
 // Throws std::bad_alloc when fontconfig runs out of memory, and
 // Error when the configuration cannot be read.
 enum class Use { Art, Toolkit };
-std::shared_ptr<FcConfig> buildFontConfiguration(const std::string& programFile, Use use = Use::Art);
+FontConfig buildFontConfiguration(const std::string& programFile, Use use = Use::Art);
 
 // Reads the fontconfig file `file` into `config`, on top of what it holds.
 // Throws as buildFontConfiguration() does.
