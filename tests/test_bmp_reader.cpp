@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "charart/error.h"
+#include "files/paths.h"
 #include "pictures/bmp_ink.h"
 
 namespace charart {

@@ -11,6 +11,7 @@
 
 #include "charart/bmp_reader.h"
 #include "charart/error.h"
+#include "files/paths.h"
 #include "charart/image_writer.h"
 
 using namespace charart;

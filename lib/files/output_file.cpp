@@ -1,4 +1,5 @@
 #include "charart/output_file.h"
+#include "charart/owned.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -15,8 +16,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "charart/bmp_reader.h"
 #include "charart/error.h"
+#include "files/paths.h"
 
 namespace charart {
 
@@ -224,10 +225,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // A file the user could not overwrite is not replaced either.
         if (access(path_.c_str(), W_OK) != 0)
             failToCreate(path_, errno);
-        if (char* resolved = realpath(path_.c_str(), nullptr)) {
-            target_ = resolved;
-            std::free(resolved);
-        }
+        if (const Owned<char, std::free> resolved{realpath(path_.c_str(), nullptr)})
+            target_ = resolved.get();
         checkReplaceable(target_, existing);
     } else {
         // A dangling link is followed, as the shell's `>` follows it: the

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "charart/error.h"
+#include "files/paths.h"
 #include "pictures/bmp_ink.h"
 #include "pictures/huge_pages.h"
 #include "charart/input_file.h"
@@ -562,19 +563,5 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
     return ink;
 }
 
-std::string absolutePath(const std::string& path)
-{
-    if (!path.empty() && path.front() == '/')
-        return path;
-    const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-    if (!cwd)
-        return path;
-    std::string result = cwd.get();
-    if (path.empty())
-        return result;
-    if (result.empty() || result.back() != '/')
-        result += '/';
-    return result + path;
-}
 
 }  // namespace charart

@@ -14,6 +14,7 @@
 
 #include "charart/bmp_reader.h"
 #include "charart/error.h"
+#include "files/paths.h"
 #include "charart/output_file.h"
 
 namespace charart {
@@ -116,19 +117,27 @@ void pngError(png_structp png, png_const_charp message)
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// libpng's two structures for writing, which it destroys together. Made
+// before setjmp(), so its destructor runs however writing ends.
+struct PngWriteStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriteStructs() { png_destroy_write_struct(&png, &info); }
+};
+
 void writePng(const Bitmap& picture, OutputFile& file)
 {
     PngTarget target;
     target.file = &file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, pngError, pngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+    PngWriteStructs structs;
+    structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, pngError, pngWarning);
+    structs.info = structs.png ? png_create_info_struct(structs.png) : nullptr;
+    if (!structs.info)
         throw std::bad_alloc();
-    }
+    png_structp png = structs.png;
+    png_infop info = structs.info;
     std::vector<png_byte> line(std::size_t(picture.width()) * 3);
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
         if (target.writeError)
             std::rethrow_exception(target.writeError);
         throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(file.path()) + "\". " + target.message);
@@ -151,7 +160,6 @@ void writePng(const Bitmap& picture, OutputFile& file)
         png_write_row(png, line.data());
     }
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
 }
 
 }  // namespace

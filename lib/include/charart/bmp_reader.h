@@ -22,7 +22,4 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes);
 // the open-failure message names it as an absolute path.
 Bitmap readBmpFile(const std::string& path);
 
-// `path` made absolute against the current directory, without resolving links.
-std::string absolutePath(const std::string& path);
-
 }  // namespace charart
