@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -21,47 +22,47 @@ constexpr std::size_t kStreamChunk = 64 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : owned_(true)
+InputFile::InputFile(const std::string& path)
 {
+    int fd = -1;
     do
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         openError_ = errno;
         return;
     }
-    inspect();
+    fd_ = FileDescriptor(fd);
+    inspect(true);
 }
 
-InputFile::InputFile(int fd, bool owned) : fd_(fd), owned_(owned)
+InputFile::InputFile(FileDescriptor fd, bool openedHere) : fd_(std::move(fd))
 {
-    inspect();
+    inspect(openedHere);
 }
 
+// A standard input that is closed gives no duplicate, and reads of it fail
+// as reads of a closed descriptor do.
 InputFile InputFile::standardInput()
 {
-    return InputFile(STDIN_FILENO, false);
+    return InputFile(FileDescriptor(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)), false);
 }
 
-InputFile::~InputFile()
-{
-    if (owned_ && fd_ >= 0)
-        ::close(fd_);
-}
+InputFile::~InputFile() = default;
 
-void InputFile::inspect()
+void InputFile::inspect(bool openedHere)
 {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0)
+    if (::fstat(fd_.get(), &info) != 0)
         return;  // the first read reports it
     if (S_ISREG(info.st_mode) && info.st_size > 0)
         sizeHint_ = std::size_t(info.st_size);
     // Only a FIFO we opened ourselves can lack a writer: an anonymous pipe
     // (pipefs) was made with its writer, and a standard input that is a
     // FIFO was opened by the shell, which waited for one.
-    if (owned_ && S_ISFIFO(info.st_mode)) {
+    if (openedHere && S_ISFIFO(info.st_mode)) {
         struct statfs system {};
-        namedFifo_ = ::fstatfs(fd_, &system) == 0 && system.f_type != PIPEFS_MAGIC;
+        namedFifo_ = ::fstatfs(fd_.get(), &system) == 0 && system.f_type != PIPEFS_MAGIC;
     }
 }
 
@@ -78,7 +79,7 @@ int InputFile::readUpTo(std::vector<std::uint8_t>& buffer, std::size_t limit)
             // A regular file's rest, straight into place in one read.
             const std::size_t chunk = std::min(sizeHint_ - old, limit - old);
             buffer.resize(old + chunk);
-            got = ::read(fd_, buffer.data() + old, chunk);
+            got = ::read(fd_.get(), buffer.data() + old, chunk);
             error = errno;
             buffer.resize(old + std::size_t(std::max<ssize_t>(got, 0)));
         } else {
@@ -87,7 +88,7 @@ int InputFile::readUpTo(std::vector<std::uint8_t>& buffer, std::size_t limit)
             // came keeps each read's cost to its own bytes.
             if (!piece)
                 piece = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamChunk);
-            got = ::read(fd_, piece.get(), std::min(kStreamChunk, limit - old));
+            got = ::read(fd_.get(), piece.get(), std::min(kStreamChunk, limit - old));
             error = errno;
             if (got > 0)
                 buffer.insert(buffer.end(), piece.get(), piece.get() + got);
@@ -103,7 +104,7 @@ int InputFile::readUpTo(std::vector<std::uint8_t>& buffer, std::size_t limit)
         } else if (error == EAGAIN || error == EWOULDBLOCK) {
             // A writer is there but has not written yet: wait for it as a
             // blocking read would, without changing the file's flags.
-            pollfd ready{fd_, POLLIN, 0};
+            pollfd ready{fd_.get(), POLLIN, 0};
             while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
             }
         } else if (error != EINTR) {

@@ -191,7 +191,11 @@ void removeTemporaryFiles() noexcept
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_)
 {
     if (isStandardOutput()) {
-        fd_ = STDOUT_FILENO;
+        // Written through a duplicate, which shares the offset: fd 1 itself
+        // stays open for whatever the program writes after.
+        fd_ = FileDescriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+        if (!fd_)
+            failToWrite(errno);
         inPlace_ = true;
         return;
     }
@@ -207,16 +211,16 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // still writing, so the art goes through the caller's descriptor, at
         // its offset, as `-o -` does.
         if (const int held = writableDescriptorOf(existing); held >= 0) {
-            fd_ = fcntl(held, F_DUPFD_CLOEXEC, 0);
-            if (fd_ < 0)
+            fd_ = FileDescriptor(fcntl(held, F_DUPFD_CLOEXEC, 0));
+            if (!fd_)
                 failToCreate(path_, errno);
             inPlace_ = true;
             return;
         }
     }
     if (exists && !S_ISREG(existing.st_mode)) {
-        fd_ = open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
+        fd_ = FileDescriptor(open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+        if (!fd_)
             failToCreate(path_, errno);
         inPlace_ = true;
         return;
@@ -237,18 +241,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     // SIGKILL; it gets a name only for the instant before the rename, and
     // that name comes through /proc, so without /proc the file is named
     // from the start.
-    fd_ = open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && !canBeLinked(fd_)) {
-        close(fd_);
-        fd_ = -1;
+    fd_ = FileDescriptor(open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd_ && !canBeLinked(fd_.get())) {
+        fd_.close();
         errno = EOPNOTSUPP;
     }
-    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+    if (!fd_ && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; !fd_ && attempt < 100; ++attempt) {
             const SignalsHeld held;
             const std::string name = candidateTempName(target_);
-            fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
+            fd_ = FileDescriptor(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+            if (fd_) {
                 tempName_ = name;
                 registerTemp(tempName_);
             } else if (errno != EEXIST) {
@@ -256,7 +259,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
             }
         }
     }
-    if (fd_ < 0) {
+    if (!fd_) {
         const int error = errno;
         // The file itself may be writable while its folder is not: say which
         // of the two stands in the way.
@@ -270,9 +273,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         failToCreate(path_, error);
     }
     // A replaced file keeps its permissions and, where we may, its owner.
-    fchmod(fd_, exists ? existing.st_mode & 07777 : 0666 & ~currentUmask());
+    fchmod(fd_.get(), exists ? existing.st_mode & 07777 : 0666 & ~currentUmask());
     if (exists && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
-        fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        fchown(fd_.get(), existing.st_uid, existing.st_gid) != 0) {
         // Not ours to give away: the new file belongs to whoever wrote it.
     }
 }
@@ -281,7 +284,7 @@ OutputFile::~OutputFile()
 {
     if (committed_ || isStandardOutput())
         return;
-    close(fd_);
+    fd_.close();
     if (!tempName_.empty()) {
         const SignalsHeld held;
         unlink(tempName_.c_str());
@@ -307,7 +310,7 @@ void OutputFile::flushBuffer()
 {
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        const ssize_t written = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -322,7 +325,7 @@ void OutputFile::flush()
 {
     flushBuffer();
     // EINVAL: a FIFO or device, which has nothing to put on a disk.
-    if (!isStandardOutput() && fsync(fd_) != 0 && errno != EINVAL)
+    if (!isStandardOutput() && fsync(fd_.get()) != 0 && errno != EINVAL)
         failToWrite(errno);
 }
 
@@ -337,13 +340,13 @@ void OutputFile::commit()
     }
     if (inPlace_) {
         committed_ = true;
-        if (close(fd_) != 0)
-            failToWrite(errno);
+        if (const int error = fd_.close())
+            failToWrite(error);
         return;
     }
     const SignalsHeld held;
     if (tempName_.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; tempName_.empty() && attempt < 100; ++attempt) {
             const std::string name = candidateTempName(target_);
             if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -365,8 +368,8 @@ void OutputFile::commit()
     unregisterTemp(tempName_);
     tempName_.clear();
     committed_ = true;
-    if (close(fd_) != 0)
-        failToWrite(errno);
+    if (const int error = fd_.close())
+        failToWrite(error);
 }
 
 bool namesSameFile(const std::string& a, const std::string& b)

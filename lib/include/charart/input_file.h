@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "charart/file_descriptor.h"
+
 namespace charart {
 
 // A file, device or pipe opened for reading, closed by the destructor.
@@ -18,8 +20,8 @@ class InputFile {
 public:
     // Opens `path`; error() says whether that worked.
     explicit InputFile(const std::string& path);
-    // Standard input, borrowed: never closed, and its flags, which other
-    // processes share, are left alone.
+    // Standard input, through a duplicate: fd 0 stays open, and its flags,
+    // which other processes share, are left alone.
     static InputFile standardInput();
 
     InputFile(const InputFile&) = delete;
@@ -43,11 +45,10 @@ public:
     bool atEnd() const { return atEnd_; }
 
 private:
-    InputFile(int fd, bool owned);
-    void inspect();
+    InputFile(FileDescriptor fd, bool openedHere);
+    void inspect(bool openedHere);
 
-    int fd_ = -1;
-    bool owned_ = false;
+    FileDescriptor fd_;
     int openError_ = 0;
     bool namedFifo_ = false;
     bool anyBytes_ = false;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "charart/file_descriptor.h"
+
 namespace charart {
 
 // A file the program writes that is never left half-written. Bytes go to a
@@ -54,7 +56,7 @@ private:
     std::string path_;
     std::string target_;     // what commit() replaces: path_ with links resolved
     std::string tempName_;   // the temporary file's name while it has one
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool inPlace_ = false;
     bool committed_ = false;
     std::string buffer_;
