@@ -70,6 +70,8 @@ TForm1::TForm1(int ppi, QWidget* parent) : QWidget(parent), ppi_(ppi), clipboard
 
 void TForm1::Button1Click()
 {
+    // A click while the box still fills from the last one starts over.
+    Memo1->stopFilling();
     Memo1->clear();
 
     ConversionInputs inputs;
@@ -83,16 +85,16 @@ void TForm1::Button1Click()
     const QColor ink = palette().color(QPalette::WindowText);
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
 
-    // The window is not served while a conversion runs, so the box takes
-    // all the rows in one go.
     ResultText result;
     convert(inputs, "back.bmp", picture_, result, options);
-    Memo1->setText(result.text());
     showPicture();
 
-    // The rows as they came, which is the text the box was given; reading
-    // it back out of a long document would cost as much again.
-    if (!clipboard_->putText(result.text()))
+    // The clipboard takes the rows as they came, at once; the box shows the
+    // first of them now and takes the rest while the window keeps serving
+    // its user and the clients pasting them.
+    const bool copied = clipboard_->putText(result.utf8());
+    Memo1->fill(result.utf8());
+    if (!copied)
         throw Error(Error::Kind::Resource, "Cannot open clipboard");
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <QStringDecoder>
+#include <QByteArray>
 
 #include <string_view>
 
@@ -9,18 +8,17 @@
 
 namespace charart::ui {
 
-// The rows as the result box's text, each ended by CR LF, decoded straight
-// into one string: a long text runs to hundreds of thousands of rows.
+// The rows as the result's text, each ended by CR LF, kept in the UTF-8 the
+// library hands them over in: the clipboard offers these very bytes, and
+// the box decodes them a slice at a time, so a long text is never held as
+// one UTF-16 string on the way.
 class ResultText final : public RowSink {
 public:
     void row(std::string_view row) override;
-    const QString& text() const { return text_; }
+    const QByteArray& utf8() const { return text_; }
 
 private:
-    // Each row is whole UTF-8, so nothing carries over from one to the
-    // next; stateless, it decodes a row exactly as QString::fromUtf8() does.
-    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    QString text_;
+    QByteArray text_;
 };
 
 }  // namespace charart::ui
