@@ -72,7 +72,6 @@ void TForm1::Button1Click()
 {
     // A click while the box still fills from the last one starts over.
     Memo1->stopFilling();
-    Memo1->clear();
 
     ConversionInputs inputs;
     inputs.text = Edit1->text().toStdString();
@@ -86,7 +85,14 @@ void TForm1::Button1Click()
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
 
     ResultText result;
-    convert(inputs, "back.bmp", picture_, result, options);
+    try {
+        convert(inputs, "back.bmp", picture_, result, options);
+    } catch (...) {
+        // A long result takes a while to empty out of the box, so on success
+        // its next text replaces it only after the clipboard has the rows.
+        Memo1->clear();
+        throw;
+    }
     showPicture();
 
     // The clipboard takes the rows as they came, at once; the box shows the
