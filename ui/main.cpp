@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "back_picture.h"
 #include "bitmap_image.h"
 #include "clipboard.h"
 #include "charart/art.h"
@@ -86,7 +87,7 @@ void TForm1::Button1Click()
 
     ResultText result;
     try {
-        convert(inputs, "back.bmp", picture_, result, options);
+        convert(inputs, backPicturePath(), picture_, result, options);
     } catch (...) {
         // A long result takes a while to empty out of the box, so on success
         // its next text replaces it only after the clipboard has the rows.
