@@ -91,10 +91,10 @@ std::vector<OptionRow> makeOptions()
          {}, true},
         {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
          "End rows with CR LF, as the window's result text does."},
-        {OptionId::Ppi, '\0', "ppi", "N", "screen resolution for the character height (default 96)",
+        {OptionId::Ppi, '\0', "ppi", "N", "resolution for the character height (default 96)",
          "The screen resolution, 1 to 4800, that the character height is computed for. The cell sizes "
          "stay fixed. Default 96."},
-        {OptionId::Encoding, '\0', "encoding", "NAME", "character set of text in and out (default: the locale's)",
+        {OptionId::Encoding, '\0', "encoding", "NAME", "character set in and out (default: the locale's)",
          "The character set of the text read and the rows written, by its iconv name (gbk gives GBK "
          "bytes). Default the locale's; UTF-8 under the C locale."},
         {OptionId::ListFonts, '\0', "list-fonts", "", "show each font choice and the face it uses here",

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli_runner.h"
 #include "charart/image_writer.h"
 #include "charart/error.h"
+#include "text/grid.h"
 
 namespace fs = std::filesystem;
 
@@ -390,6 +392,32 @@ TEST_F(Cli, InformationalOptions)
     for (const char* option : {"--background", "--format", "--output"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run({"--version"}).out.rfind("charart-cli ", 0), 0u);
+}
+
+// Every line of --help fits an 80-column terminal, by the display columns
+// the locale gives each character, and a description that does not fit
+// goes on under its own, below the option's first line.
+TEST_F(Cli, HelpFitsEightyColumns)
+{
+    const CliResult help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const char* const previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = previous ? previous : "C";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    bool underAnOption = false;
+    int continued = 0;
+    for (const std::string& line : lines(help.out)) {
+        EXPECT_LE(charart::displayColumns(line), 80) << line;
+        const bool continuation = line.rfind(std::string(27, ' '), 0) == 0 && line.size() > 27 && line[27] != ' ';
+        if (continuation) {
+            EXPECT_TRUE(underAnOption) << line;
+            ++continued;
+        }
+        underAnOption = line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0 || continuation;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    // --image's description is longer than one line.
+    EXPECT_GE(continued, 1);
 }
 
 // Every row of the option table is an option the parser knows, takes a
