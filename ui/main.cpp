@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "back_picture.h"
 #include "bitmap_image.h"
@@ -85,7 +86,7 @@ void TForm1::Button1Click()
     const QColor ink = palette().color(QPalette::WindowText);
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
 
-    ResultText result;
+    ResultText result(std::move(spareResult_));
     try {
         convert(inputs, backPicturePath(), picture_, result, options);
     } catch (...) {
@@ -101,6 +102,7 @@ void TForm1::Button1Click()
     // its user and the clients pasting them.
     const bool copied = clipboard_->putText(result.utf8());
     Memo1->fill(result.utf8());
+    spareResult_ = std::exchange(lastResult_, result.utf8());
     if (!copied)
         throw Error(Error::Kind::Resource, "Cannot open clipboard");
 }

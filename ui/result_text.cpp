@@ -1,6 +1,15 @@
 #include "result_text.h"
 
+#include <utility>
+
 namespace charart::ui {
+
+ResultText::ResultText(QByteArray reuse) : text_(std::move(reuse))
+{
+    // Keeps the capacity when the bytes are ours alone; otherwise they
+    // are left to whoever still holds them.
+    text_.resize(0);
+}
 
 void ResultText::row(std::string_view row)
 {

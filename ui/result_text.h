@@ -12,8 +12,14 @@ namespace charart::ui {
 // library hands them over in: the clipboard offers these very bytes, and
 // the box decodes them a slice at a time, so a long text is never held as
 // one UTF-16 string on the way.
+//
+// A long result runs to tens of megabytes, and touching that much fresh
+// memory can cost more than the conversion itself, so the bytes may go
+// into the memory of an earlier result that nothing else holds any more.
 class ResultText final : public RowSink {
 public:
+    // Gathers into `reuse`'s memory unless something else shares it.
+    explicit ResultText(QByteArray reuse = {});
     void row(std::string_view row) override;
     const QByteArray& utf8() const { return text_; }
 

@@ -74,6 +74,28 @@ private slots:
         QCOMPARE(text.utf8(), QByteArray("■　■\r\n\r\n") + malformed + "\r\n");
     }
 
+    // A new result goes into an old one's memory only when nothing else
+    // holds it: the clipboard may still be serving those bytes.
+    void resultTextReusesOnlyUnsharedMemory_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("held elsewhere") << true;
+        QTest::newRow("ours alone") << false;
+    }
+    void resultTextReusesOnlyUnsharedMemory()
+    {
+        QFETCH(bool, shared);
+        QByteArray old(4096, 'x');
+        const QByteArray held = shared ? old : QByteArray();
+        const char* const memory = old.constData();
+        charart::ui::ResultText text(std::move(old));
+        text.row("■　");
+        QCOMPARE(text.utf8(), QByteArray("■　\r\n"));
+        QCOMPARE(text.utf8().constData() == memory, !shared);
+        if (shared)
+            QCOMPARE(held, QByteArray(4096, 'x'));
+    }
+
     // A fill ends with the box holding what setText() gives it for the same
     // text, however the slices fell, and leaves the box as setText() does.
     void memoFillEndsAsSetText_data()
