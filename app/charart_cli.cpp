@@ -26,6 +26,7 @@
 #include "messages.h"
 #include "charart/font_library.h"
 #include "text/grid.h"
+#include "text/units.h"
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
 #include "charart/output_file.h"
@@ -95,11 +96,58 @@ std::string fontList(const TextEncoding& encoding)
     return list;
 }
 
+// Display columns a string takes in the current locale, or -1 when the
+// locale cannot tell for one of its characters (the C locale, for one).
+long long knownColumns(std::string_view text)
+{
+    long long columns = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
+        if (width < 0)
+            return -1;
+        columns += width;
+    }
+    return columns;
+}
+
+bool canHold(const TextEncoding& encoding, std::string_view text)
+{
+    try {
+        encoding.fromUtf8(text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 // Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
-// terminals give ■ one column: text that is fine to paste comes out skewed.
+// terminals give ■ one column and U+3000 two, so the art a user sees first
+// would be skewed. Unless the user chose the fill strings or the format, a
+// terminal gets a pair that lines up in it: the default strings when the
+// locale gives them one width, otherwise two columns a pixel, ■ doubled (##
+// where ■ is not one column wide or the character set lacks it) and two
+// spaces. A pipe or a file keeps ■ and U+3000, ready to paste.
+void lineUpDefaultsOnATerminal(const cli::Options& options, ConversionInputs& inputs,
+                               const TextEncoding& encoding)
+{
+    if (options.foregroundGiven || options.backgroundGiven || options.formatGiven || options.outputFile != "-" ||
+        !isatty(STDOUT_FILENO))
+        return;
+    const long long ink = knownColumns(inputs.foreground);
+    if (ink > 0 && ink == knownColumns(inputs.background))
+        return;
+    const bool inkDoubles = ink == 1 && canHold(encoding, inputs.foreground);
+    inputs.foreground = inkDoubles ? inputs.foreground + inputs.foreground : "##";
+    inputs.background = "  ";
+}
+
+// Fill strings the user chose that will not line up in the terminal get a
+// word on standard error; the art is still what they asked for.
 void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs,
                              const TextEncoding& encoding)
 {
+    if (!options.foregroundGiven && !options.backgroundGiven)
+        return;
     if (options.format != ArtFormat::Text || options.outputFile != "-" || !isatty(STDOUT_FILENO))
         return;
     const long long ink = displayColumns(inputs.foreground);
@@ -243,6 +291,7 @@ int runChecked(const std::vector<std::string>& arguments, std::unique_ptr<TextEn
         inputs.foreground = encoding->toUtf8(inputs.foreground);
     if (options.backgroundGiven)
         inputs.background = encoding->toUtf8(inputs.background);
+    lineUpDefaultsOnATerminal(options, inputs, *encoding);
     drawing.faceName = encoding->toUtf8(options.faceName);
     drawing.fontFile = options.fontFile;
 

@@ -252,6 +252,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
             break;
         case OptionId::Format:
             options.format = parseFormat(value);
+            options.formatGiven = true;
             break;
         case OptionId::Ppi:
             options.ppi = parsePpi(value);
