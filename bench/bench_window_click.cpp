@@ -119,7 +119,9 @@ bool serveUntilPainted(PaintWatch& watch)
     while (!watch.painted) {
         if (limit.elapsed() > 60'000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // One pass at a time: given a time to fill, processEvents() would go
+        // on running the box's slices after the paint.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
 }
@@ -169,6 +171,7 @@ struct StepFigures {
     double fillMs = 0;          // the box taking the whole text, a slice at a time
     double readBackMs = 0;      // the box's text read back, which the click does not do
     double clipboardMs = 0;     // the desktop clipboard taking the text
+    double paintMs = 0;         // then until the box has painted
 };
 
 class DroppedRows final : public RowSink {
@@ -246,7 +249,7 @@ ClickFigures click(TForm1& form, TimedClipboard& clipboard, PaintWatch& watch, c
     return figures;
 }
 
-StepFigures replaySteps(TForm1& form)
+StepFigures replaySteps(TForm1& form, PaintWatch& watch)
 {
     StepFigures figures;
     const ConversionInputs inputs = inputsOf(form);
@@ -271,6 +274,7 @@ StepFigures replaySteps(TForm1& form)
     figures.clearMs = msSince(timer);
     QCoreApplication::processEvents();
 
+    watch.painted = false;
     timer.start();
     form.Memo1->fill(rows.utf8());
     figures.firstRowsMs = msSince(timer);
@@ -296,6 +300,14 @@ StepFigures replaySteps(TForm1& form)
         std::exit(1);
     }
     figures.clipboardMs = msSince(timer);
+
+    // Left to the next click, the box's last paint would be timed with it.
+    timer.start();
+    if (!serveUntilPainted(watch)) {
+        std::fprintf(stderr, "the box never painted after filling it\n");
+        std::exit(1);
+    }
+    figures.paintMs = msSince(timer);
     return figures;
 }
 
@@ -354,7 +366,7 @@ void bench(int units, int runs)
     std::vector<StepFigures> steps;
     for (int i = 0; i < runs; ++i) {
         clicks.push_back(click(form, clipboard, watch, expected.text));
-        steps.push_back(replaySteps(form));
+        steps.push_back(replaySteps(form, watch));
     }
 
     const ClickFigures& last = clicks.back();
@@ -379,6 +391,7 @@ void bench(int units, int runs)
     std::printf("    Memo1 filled, served meanwhile     %10.1f ms\n", medianOf(steps, &StepFigures::fillMs));
     std::printf("    (Memo1's text read back            %10.1f ms)\n", medianOf(steps, &StepFigures::readBackMs));
     std::printf("    clipboard                          %10.1f ms\n", medianOf(steps, &StepFigures::clipboardMs));
+    std::printf("    until painted                      %10.1f ms\n", medianOf(steps, &StepFigures::paintMs));
     std::fflush(stdout);
 }
 
