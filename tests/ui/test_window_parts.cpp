@@ -108,6 +108,9 @@ private slots:
         QTest::newRow("one row") << QByteArray("■　■\r\n");
         QTest::newRow("lone LF and CR") << QByteArray("ab\ncd\ref");
         QTest::newRow("malformed bytes, no final line end") << QByteArray("a\xff\xe5\xa2\r\nb\xc0");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx\r\n");
+        QTest::newRow("outside the BMP") << QByteArray("😀𠀀\r\n");
+        QTest::newRow("line separator") << QByteArray("a\u2028b\rc\r\n");
         QTest::newRow("20,000 rows, many slices") << manyRows;
     }
     void memoFillEndsAsSetText()
