@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +107,8 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), "xcb");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty(),
+                 "xclip is missing; scripts/install-deps installs it");
         QVERIFY(folder_.isValid());
         QVERIFY(QDir::setCurrent(folder_.path()));
         QVERIFY(QFile::copy(QStringLiteral(":/charart/back.bmp"), QStringLiteral("back.bmp")));
