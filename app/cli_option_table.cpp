@@ -52,8 +52,8 @@ std::vector<OptionRow> makeOptions()
          "the art goes to standard output and that is a terminal, its width (as the terminal reports it, "
          "else $COLUMNS); otherwise no limit."},
         {OptionId::Foreground, '\0', "fg", "STRING",
-         "string for ink pixels (default \"■\"; text and html); on a terminal where ■ and U+3000 differ "
-         "in width, unless --fg, --bg or --format is given, \"■■\" (or \"##\") so that the rows line up",
+         "string for ink pixels (default \"■\", doubled on a terminal where it is narrower than U+3000; "
+         "text and html)",
          "The string written for each ink pixel by the text and html formats. Default ■ (U+25A0). It may "
          "be empty. When standard output is a terminal and none of --fg, --bg and --format is given, the "
          "default pair is one that lines up there: ■ and the ideographic space when the locale gives them "
@@ -61,8 +61,8 @@ std::vector<OptionRow> makeOptions()
          "character set lacks it) for ink and two spaces for blank. A pipe or a file always gets ■ and the "
          "ideographic space."},
         {OptionId::Background, '\0', "bg", "STRING",
-         "string for blank pixels (default U+3000, one ideographic space; text and html); two spaces "
-         "where --fg says \"■■\"",
+         "string for blank pixels (default U+3000, or two spaces where the default --fg is doubled; text "
+         "and html)",
          "The string written for each blank (pure white) pixel by the text and html formats. Default one "
          "ideographic space (U+3000), or two spaces on a terminal where that would not line up (see --fg). "
          "It may be empty."},
