@@ -157,6 +157,10 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!form.Memo1->isFilling(), 120'000);
         QVERIFY(form.Memo1->text() == expected.text);
+        // Clients that ask by MIME type get the same bytes.
+        Paste byMimeType(QStringLiteral("text/plain;charset=utf-8"));
+        QVERIFY(byMimeType.wait());
+        QVERIFY(byMimeType.output() == expected.utf8);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(!form.Memo1->isReadOnly());
         QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
