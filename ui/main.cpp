@@ -103,6 +103,9 @@ void TForm1::Button1Click()
     const bool copied = clipboard_->putText(result.utf8());
     Memo1->fill(result.utf8());
     spareResult_ = std::exchange(lastResult_, result.utf8());
+    // A long result's memory is not held on to for short ones.
+    if (spareResult_.capacity() > 2 * lastResult_.size() + (qsizetype(1) << 20))
+        spareResult_ = QByteArray();
     if (!copied)
         throw Error(Error::Kind::Resource, "Cannot open clipboard");
 }
