@@ -21,7 +21,8 @@ bool answeredOnTheTerminal(int argc, char** argv)
         if (argument == "--help" || argument == "-h") {
             std::printf("Usage: charart [--help | --version]\n\n"
                         "Opens the character art window. Each conversion draws on back.bmp in\n"
-                        "the folder charart was started in. charart-cli makes the same art on\n"
+                        "the folder charart was started in, or on the blank one installed with\n"
+                        "charart when that folder has none. charart-cli makes the same art on\n"
                         "the command line.\n");
             return true;
         }

@@ -96,10 +96,44 @@ std::string fontList(FontLibrary& fonts, const TextEncoding& encoding)
     return encoding.fromUtf8(list);
 }
 
-// Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
-// terminals give ■ one column: text that is fine to paste comes out skewed.
-void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs, const TextEncoding&)
+// Whether the output's character set has every character of `text`.
+bool canHold(const TextEncoding& encoding, std::string_view text)
 {
+    try {
+        encoding.fromUtf8(text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
+// terminals give ■ one column and U+3000 two, so the art a user sees first
+// would be skewed. Unless the user chose the fill strings or the format, a
+// terminal gets a pair that lines up in it: the default strings when the
+// locale gives them one width, otherwise two columns a pixel, ■ doubled (##
+// where ■ is not one column wide or the character set lacks it) and two
+// spaces. A pipe or a file keeps ■ and U+3000, ready to paste.
+void lineUpDefaultsOnATerminal(const cli::Options& options, ConversionInputs& inputs,
+                               const TextEncoding& encoding)
+{
+    if (options.foregroundGiven || options.backgroundGiven || options.formatGiven || options.outputFile != "-" ||
+        !isatty(STDOUT_FILENO))
+        return;
+    const long long ink = knownDisplayColumns(inputs.foreground);
+    if (ink > 0 && ink == knownDisplayColumns(inputs.background))
+        return;
+    const bool inkDoubles = ink == 1 && canHold(encoding, inputs.foreground);
+    inputs.foreground = inkDoubles ? inputs.foreground + inputs.foreground : "##";
+    inputs.background = "  ";
+}
+
+// Fill strings the user chose that will not line up in the terminal get a
+// word on standard error; the art is still what they asked for.
+void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs& inputs)
+{
+    if (!options.foregroundGiven && !options.backgroundGiven)
+        return;
     if (options.format != ArtFormat::Text || options.outputFile != "-" || !isatty(STDOUT_FILENO))
         return;
     const long long ink = displayColumns(inputs.foreground);
@@ -147,7 +181,7 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
         checkImageSize(image->path(), size.width, size.height);
         picture = plan.blankSurface();
     }
-    warnIfRowsWillNotLineUp(options, inputs, encoding);
+    warnIfRowsWillNotLineUp(options, inputs);
 
     if (picture) {
         draw(plan, *picture);
@@ -285,6 +319,7 @@ int runChecked(const std::vector<std::string>& arguments)
         inputs.foreground = commandLine.toUtf8(inputs.foreground, "--fg");
     if (options.backgroundGiven)
         inputs.background = commandLine.toUtf8(inputs.background, "--bg");
+    lineUpDefaultsOnATerminal(options, inputs, encoding);
     drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
     warnIfFaceIsUnknown(fonts, drawing.faceName);
     drawing.fontFile = options.fontFile;

@@ -53,17 +53,26 @@ std::vector<OptionRow> makeOptions()
          "columns below. A band or block always holds at least one cell. 0 means no limit. Default: when "
          "the art goes to standard output and that is a terminal, its width (as the terminal reports it, "
          "else $COLUMNS); otherwise no limit."},
-        {OptionId::Foreground, '\0', "fg", "STRING", "string for ink pixels (default \"■\"; text and html)",
+        {OptionId::Foreground, '\0', "fg", "STRING",
+         "string for ink pixels (default \"■\", doubled on a terminal where it is narrower than U+3000; "
+         "text and html)",
          "The string written for each ink pixel by the text and html formats. Default ■ (U+25A0). It may "
-         "be empty."},
+         "be empty. When standard output is a terminal and none of --fg, --bg and --format is given, the "
+         "default pair is one that lines up there: ■ and the ideographic space when the locale gives them "
+         "the same width; otherwise two columns a pixel, ■ doubled (## when ■ is not one column wide or the "
+         "character set lacks it) for ink and two spaces for blank. A pipe or a file always gets ■ and the "
+         "ideographic space."},
         {OptionId::Background, '\0', "bg", "STRING",
-         "string for blank pixels (default one ideographic space; text and html)",
+         "string for blank pixels (default U+3000, or two spaces where the default --fg is doubled; text "
+         "and html)",
          "The string written for each blank (pure white) pixel by the text and html formats. Default one "
-         "ideographic space (U+3000). It may be empty."},
+         "ideographic space (U+3000), or two spaces on a terminal where that would not line up (see --fg). "
+         "It may be empty."},
         {OptionId::Format, '\0', "format", "FORMAT", "text (default), ansi, html or svg",
          "What to write. text: the rows as they are, in the --encoding character set; chat windows with "
          "CJK fonts show the default strings square, but most Linux terminals give ■ one column and U+3000 "
-         "two, so on a terminal the program warns and suggests the next format. ansi: two spaces a pixel "
+         "two, so on a terminal the defaults give way to a pair that lines up (see --fg), and fill strings "
+         "chosen with --fg and --bg that will not line up bring a warning suggesting the next format. ansi: two spaces a pixel "
          "with ink in reverse video, which lines up in any terminal with any font. html: a UTF-8 web page "
          "whose one pre element holds the rows, styled to line up in a browser. svg: a picture with one black "
          "rectangle for each run of ink pixels, one unit a pixel; a text that draws no pixels (\"\", only "
@@ -111,11 +120,11 @@ std::vector<OptionRow> makeOptions()
          {}, true},
         {OptionId::Crlf, '\0', "crlf", "", "end lines with CR LF",
          "End rows with CR LF, as the window's result text does."},
-        {OptionId::Ppi, '\0', "ppi", "N", "screen resolution for the character height (default 96)",
+        {OptionId::Ppi, '\0', "ppi", "N", "resolution for the character height (default 96)",
          "The screen resolution, 1 to 4800, that the character height is computed for. The cell sizes "
          "stay fixed. Default 96."},
         {OptionId::Encoding, '\0', "encoding", "NAME",
-         "character set of standard input and output (default: the locale's)",
+         "input and output character set (default: locale's)",
          "The character set of standard input and of what is written (the rows, --list-fonts), by its "
          "iconv name (gbk gives GBK bytes). Default the locale's; UTF-8 under the C locale. Arguments "
          "(TEXT, --fg, --bg, a face name) are always in the locale's character set, since no command "

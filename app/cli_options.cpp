@@ -37,6 +37,52 @@ const char* const kHelpExitStatus = "Exit status: 0 on success, 1 when the conve
 
 // Where the summaries start: two spaces, the longest signature, a gap.
 constexpr std::size_t kSummaryColumn = 27;
+// The help fits the narrowest common terminal.
+constexpr std::size_t kHelpColumns = 80;
+
+// Columns a piece of help takes on any terminal: a character beyond ASCII
+// counts two, the most a locale gives it, so that no locale breaks a line.
+std::size_t helpColumns(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            ++columns;
+        else if (byte >= 0xc0)
+            columns += 2;
+    }
+    return columns;
+}
+
+// `text` broken between words into lines that end by column kHelpColumns,
+// the first going on after `head` and the rest starting at kSummaryColumn.
+std::string wrappedUnder(std::string head, std::string_view text)
+{
+    std::string wrapped;
+    std::size_t used = helpColumns(head);
+    bool lineHasWords = false;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+        const std::size_t width = helpColumns(word);
+        if (lineHasWords && used + 1 + width > kHelpColumns) {
+            wrapped += head + "\n";
+            head.assign(kSummaryColumn, ' ');
+            used = kSummaryColumn;
+            lineHasWords = false;
+        }
+        if (lineHasWords) {
+            head += ' ';
+            ++used;
+        }
+        head += word;
+        used += width;
+        lineHasWords = true;
+    }
+    return wrapped + head + "\n";
+}
 
 int choiceLetter(const std::string& value, char last)
 {
@@ -136,7 +182,7 @@ std::string helpText()
         std::string line = option.shortName ? "  " : "      ";
         line += optionSignature(option);
         line.resize(std::max(line.size() + 1, kSummaryColumn), ' ');
-        help += line + std::string(option.summary) + "\n";
+        help += wrappedUnder(line, option.summary);
     }
     return help + "\n" + kHelpExitStatus;
 }
@@ -239,6 +285,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
             break;
         case OptionId::Format:
             options.format = parseFormat(value);
+            options.formatGiven = true;
             break;
         case OptionId::Ppi:
             options.ppi = parsePpi(value);

@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> imageFile;
     std::string outputFile = "-";  // "-": standard output
     ArtFormat format = ArtFormat::Text;
+    bool formatGiven = false;
     bool crlf = false;
     bool horizontal = false;
     std::optional<long long> width;  // display columns; unset: the terminal's

@@ -1,6 +1,8 @@
-// How long a click on 开始转换 keeps the window busy on long text, where that
-// time goes, and how long until the window has painted again. Run it with
-// QT_QPA_PLATFORM=offscreen; bench/README.md gives the figures.
+// How long a click on 开始转换 keeps the window busy on long text, how soon
+// the rows reach the clipboard, where that time goes, how long the box then
+// takes to fill from the event loop and the longest the window waits for
+// its turn meanwhile. Run it with QT_QPA_PLATFORM=offscreen;
+// bench/README.md gives the figures.
 //
 // charart_bench_window [--runs N] [--units N[,N...]]
 
@@ -13,6 +15,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <time.h>
 
@@ -29,6 +32,7 @@
 #include "font_configuration.h"
 #include "charart/art.h"
 #include "main.h"
+#include "memo.h"
 #include "result_text.h"
 #include "text/units.h"
 
@@ -73,12 +77,12 @@ double cpuMs()
 // taking it lasts.
 class TimedClipboard final : public ui::Clipboard {
 public:
-    bool putText(const QString& text) override
+    bool putText(const QByteArray& utf8) override
     {
         reachedMs = msSince(click);
         QElapsedTimer timer;
         timer.start();
-        const bool taken = system_.putText(text);
+        const bool taken = system_.putText(utf8);
         tookMs = msSince(timer);
         return taken;
     }
@@ -116,6 +120,32 @@ bool serveUntilPainted(PaintWatch& watch)
     while (!watch.painted) {
         if (limit.elapsed() > 60'000)
             return false;
+        // One pass at a time: given a time to fill, processEvents() would go
+        // on running the box's slices after the paint.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// Serves the window until the box has taken the last of its rows; the
+// longest time between two turns of a 1 ms timer meanwhile is how long a
+// user or a client asking for the selection may have waited. False if the
+// fill takes longer than two minutes.
+bool serveUntilFilled(const ui::Memo& box, double& longestWaitMs)
+{
+    QElapsedTimer limit, sinceTick;
+    limit.start();
+    sinceTick.start();
+    longestWaitMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestWaitMs = std::max(longestWaitMs, msSince(sinceTick));
+        sinceTick.start();
+    });
+    tick.start(1);
+    while (box.isFilling()) {
+        if (limit.elapsed() > 120'000)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
@@ -124,9 +154,11 @@ bool serveUntilPainted(PaintWatch& watch)
 struct ClickFigures {
     double clickMs = 0;         // button press to the handler's return
     double clickCpuMs = 0;
-    double beforeClipboardMs = 0;  // of which: conversion, filling the box, the picture
+    double beforeClipboardMs = 0;  // of which: conversion, the picture
     double clipboardMs = 0;     // of which: taking the clipboard
     double paintMs = 0;         // after the click, until the box has painted
+    double filledMs = 0;        // after the click, until the box holds every row
+    double longestWaitMs = 0;   // meanwhile, the longest the event loop was kept from a turn
     qsizetype rows = 0;
     qsizetype textLength = 0;   // UTF-16 units in the box
 };
@@ -134,12 +166,13 @@ struct ClickFigures {
 // Replays the click's steps one by one on the same window and inputs.
 struct StepFigures {
     double convertMs = 0;       // the conversion, rows dropped
-    double convertToTextMs = 0; // the conversion, rows gathered into the box's text
+    double convertToTextMs = 0; // the conversion, rows gathered into the result's bytes
     double clearMs = 0;         // emptying the box
-    double fillMs = 0;          // the box taking the whole text
+    double firstRowsMs = 0;     // the box showing the first rows (Memo::fill returning)
+    double fillMs = 0;          // the box taking the whole text, a slice at a time
     double readBackMs = 0;      // the box's text read back, which the click does not do
     double clipboardMs = 0;     // the desktop clipboard taking the text
-    double paintMs = 0;         // until the filled box has painted
+    double paintMs = 0;         // then until the box has painted
 };
 
 class DroppedRows final : public RowSink {
@@ -202,6 +235,11 @@ ClickFigures click(TForm1& form, TimedClipboard& clipboard, PaintWatch& watch, c
         std::exit(1);
     }
     figures.paintMs = msSince(paint);
+    if (!serveUntilFilled(*form.Memo1, figures.longestWaitMs)) {
+        std::fprintf(stderr, "the box was never filled\n");
+        std::exit(1);
+    }
+    figures.filledMs = msSince(paint);
 
     const QString text = form.Memo1->text();
     if (text != expected || QGuiApplication::clipboard()->text() != expected) {
@@ -240,25 +278,32 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
 
     watch.painted = false;
     timer.start();
-    form.Memo1->setText(rows.text());
+    form.Memo1->fill(rows.utf8());
+    figures.firstRowsMs = msSince(timer);
+    double longestWaitMs = 0;
+    if (!serveUntilFilled(*form.Memo1, longestWaitMs)) {
+        std::fprintf(stderr, "the box was never filled\n");
+        std::exit(1);
+    }
     figures.fillMs = msSince(timer);
 
     timer.start();
     const QString readBack = form.Memo1->text();
     figures.readBackMs = msSince(timer);
-    if (readBack != rows.text()) {
+    if (readBack != QString::fromUtf8(rows.utf8())) {
         std::fprintf(stderr, "the box does not give back the text it was given\n");
         std::exit(1);
     }
 
     ui::SystemClipboard clipboard;
     timer.start();
-    if (!clipboard.putText(rows.text())) {
+    if (!clipboard.putText(rows.utf8())) {
         std::fprintf(stderr, "the clipboard could not be taken\n");
         std::exit(1);
     }
     figures.clipboardMs = msSince(timer);
 
+    // Left to the next click, the box's last paint would be timed with it.
     timer.start();
     if (!serveUntilPainted(watch)) {
         std::fprintf(stderr, "the box never painted after filling it\n");
@@ -330,17 +375,22 @@ void bench(int units, int runs)
     std::printf("%d units at %d ppi: %lld rows, %lld UTF-16 units in the box\n", units, form.ppi(),
                 (long long)last.rows, (long long)last.textLength);
     const double clickMs = medianOf(clicks, &ClickFigures::clickMs);
-    std::printf("  click (median of %d; the first: %.1f ms) %10.1f ms   CPU %.1f ms%s\n", runs, first.clickMs,
-                clickMs, medianOf(clicks, &ClickFigures::clickCpuMs), clickMs < 2000 ? "" : "   (>= 2 s)");
-    std::printf("    until the clipboard                %10.1f ms\n",
-                medianOf(clicks, &ClickFigures::beforeClipboardMs));
+    std::printf("  click (median of %d; the first: %.1f ms) %10.1f ms   CPU %.1f ms\n", runs, first.clickMs,
+                clickMs, medianOf(clicks, &ClickFigures::clickCpuMs));
+    const double toClipboardMs = medianOf(clicks, &ClickFigures::beforeClipboardMs);
+    std::printf("    until the clipboard                %10.1f ms%s\n", toClipboardMs,
+                toClipboardMs < 100 ? "" : "   (>= 100 ms)");
     std::printf("    clipboard                          %10.1f ms\n", medianOf(clicks, &ClickFigures::clipboardMs));
     std::printf("  then until the box has painted       %10.1f ms\n", medianOf(clicks, &ClickFigures::paintMs));
+    std::printf("  then until the box is filled         %10.1f ms\n", medianOf(clicks, &ClickFigures::filledMs));
+    std::printf("    longest wait for the event loop    %10.1f ms\n",
+                medianOf(clicks, &ClickFigures::longestWaitMs));
     std::printf("  the steps one by one:\n");
     std::printf("    conversion, rows dropped           %10.1f ms\n", medianOf(steps, &StepFigures::convertMs));
-    std::printf("    conversion into the box's text     %10.1f ms\n", medianOf(steps, &StepFigures::convertToTextMs));
+    std::printf("    conversion into the result's bytes %10.1f ms\n", medianOf(steps, &StepFigures::convertToTextMs));
     std::printf("    Memo1 emptied                      %10.1f ms\n", medianOf(steps, &StepFigures::clearMs));
-    std::printf("    Memo1 filled                       %10.1f ms\n", medianOf(steps, &StepFigures::fillMs));
+    std::printf("    Memo1 showing the first rows       %10.1f ms\n", medianOf(steps, &StepFigures::firstRowsMs));
+    std::printf("    Memo1 filled, served meanwhile     %10.1f ms\n", medianOf(steps, &StepFigures::fillMs));
     std::printf("    (Memo1's text read back            %10.1f ms)\n", medianOf(steps, &StepFigures::readBackMs));
     std::printf("    clipboard                          %10.1f ms\n", medianOf(steps, &StepFigures::clipboardMs));
     std::printf("    until painted                      %10.1f ms\n", medianOf(steps, &StepFigures::paintMs));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli_runner.h"
 #include "charart/image_writer.h"
 #include "charart/error.h"
+#include "text/grid.h"
 
 namespace fs = std::filesystem;
 
@@ -266,16 +268,24 @@ TEST_F(Cli, TerminalWarnsWhenTheFillStringsDifferInWidth)
     const std::string warning =
         "charart-cli: warning: \"■\" is 1 column wide here and \"\u3000\" 2, so the rows will not line up in this "
         "terminal; try --format ansi, or --fg '##' --bg '  '\n";
+    const std::string hashWarning =
+        "charart-cli: warning: \"#\" is 1 column wide here and \"\u3000\" 2, so the rows will not line up in this "
+        "terminal; try --format ansi, or --fg '##' --bg '  '\n";
     struct Case {
         std::vector<std::string> arguments;
         std::string err;
     };
     const Case cases[] = {
-        {{"墨"}, warning},
+        // Strings the user chose.
+        {{"--fg", "■", "--bg", "\u3000", "墨"}, warning},
+        {{"--fg", "#", "墨"}, hashWarning},
+        {{"-o", "-", "--fg", "■", "--bg", "\u3000", "墨"}, warning},
         {{"--fg", "##", "--bg", "  ", "墨"}, ""},
         {{"--fg", "■", "--bg", "\u3000", "--format", "ansi", "墨"}, ""},
-        {{"-o", "art.txt", "墨"}, ""},
-        {{"-o", "-", "墨"}, warning},
+        {{"-o", "art.txt", "--fg", "■", "--bg", "\u3000", "墨"}, ""},
+        // The defaults line up on a terminal, or were asked for by format.
+        {{"墨"}, ""},
+        {{"--format", "text", "墨"}, ""},
     };
     for (const Case& c : cases) {
         const CliResult r = runCliInTerminal(dir_, c.arguments, 80);
@@ -283,7 +293,52 @@ TEST_F(Cli, TerminalWarnsWhenTheFillStringsDifferInWidth)
         EXPECT_EQ(r.err, c.err) << c.arguments[0];
     }
     // A pipe or a file keeps the chat-ready bytes without a word.
-    EXPECT_EQ(run({"墨"}).err, "");
+    EXPECT_EQ(run({"--fg", "#", "墨"}).err, "");
+}
+
+// Unless the user chose the fill strings or the format, art on a terminal
+// lines up there, by the widths the locale gives ■ and U+3000, in visible
+// characters; a pipe or a file gets ■ and U+3000 byte for byte.
+TEST_F(Cli, DefaultArtLinesUpOnATerminal)
+{
+    const std::vector<std::string> chatRows = lines(run({"--fg", "■", "--bg", "\u3000", "墨韵"}).out);
+    ASSERT_EQ(chatRows.size(), 36u);
+    EXPECT_EQ(lines(run({"墨韵"}).out), chatRows);
+    const auto replaced = [](const std::vector<std::string>& chat, const std::string& ink, const std::string& blank) {
+        std::vector<std::string> rows;
+        for (std::string row : chat) {
+            for (std::size_t at = 0; (at = row.find("■", at)) != std::string::npos; at += ink.size())
+                row.replace(at, std::string("■").size(), ink);
+            for (std::size_t at = 0; (at = row.find("\u3000", at)) != std::string::npos; at += blank.size())
+                row.replace(at, std::string("\u3000").size(), blank);
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    struct Case {
+        std::string what;
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // C.UTF-8 gives ■ one column and U+3000 two, as most terminals do.
+        {"UTF-8 locale", {}, {"墨韵"}, replaced(chatRows, "■■", "  ")},
+        // The C locale cannot tell how wide ■ is: ASCII lines up anywhere.
+        {"C locale", {"LC_ALL=C"}, {"墨韵"}, replaced(chatRows, "##", "  ")},
+        // A character set without ■.
+        {"ASCII output", {}, {"--encoding", "ASCII", "Hi"}, replaced(lines(run({"Hi"}).out), "##", "  ")},
+        {"one string chosen", {}, {"--bg", "\u3000", "墨韵"}, chatRows},
+        {"format chosen", {}, {"--format", "text", "墨韵"}, chatRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult r = runCliInTerminal(dir_, c.arguments, 0, {c.environment});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines(r.out), c.rows);
+    }
+    // Through a file, whatever the locale.
+    EXPECT_EQ(lines(runCli(dir_, {"墨韵"}, "", StandardInput::File, {{"LC_ALL=C"}}).out), chatRows);
 }
 
 namespace {
@@ -506,6 +561,32 @@ TEST_F(Cli, InformationalOptions)
         EXPECT_EQ(r.out, "") << option;
         EXPECT_EQ(slurp(dir_ / "info.txt"), printed->out) << option;
     }
+}
+
+// Every line of --help fits an 80-column terminal, by the display columns
+// the locale gives each character, and a description that does not fit
+// goes on under its own, below the option's first line.
+TEST_F(Cli, HelpFitsEightyColumns)
+{
+    const CliResult help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const char* const previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = previous ? previous : "C";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    bool underAnOption = false;
+    int continued = 0;
+    for (const std::string& line : lines(help.out)) {
+        EXPECT_LE(charart::displayColumns(line), 80) << line;
+        const bool continuation = line.rfind(std::string(27, ' '), 0) == 0 && line.size() > 27 && line[27] != ' ';
+        if (continuation) {
+            EXPECT_TRUE(underAnOption) << line;
+            ++continued;
+        }
+        underAnOption = line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0 || continuation;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    // --image's description is longer than one line.
+    EXPECT_GE(continued, 1);
 }
 
 // Every row of the option table is an option the parser knows, takes a

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
+#include "back_picture.h"
 #include "bitmap_image.h"
 #include "clipboard.h"
 #include "charart/art.h"
@@ -71,7 +73,8 @@ TForm1::TForm1(int ppi, QWidget* parent) : QWidget(parent), ppi_(ppi), clipboard
 
 void TForm1::Button1Click()
 {
-    Memo1->clear();
+    // A click while the box still fills from the last one starts over.
+    Memo1->stopFilling();
 
     ConversionInputs inputs;
     inputs.text = Edit1->text().toStdString();
@@ -84,16 +87,27 @@ void TForm1::Button1Click()
     const QColor ink = palette().color(QPalette::WindowText);
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
 
-    // The window is not served while a conversion runs, so the box takes
-    // all the rows in one go.
-    ResultText result(inputs.foreground, inputs.background);
-    convert(ArtPlan(programFonts(), std::move(inputs), std::move(options)), "back.bmp", picture_, result);
-    Memo1->setText(result.text());
+    ResultText result(inputs.foreground, inputs.background, std::move(spareResult_));
+    try {
+        convert(ArtPlan(programFonts(), std::move(inputs), std::move(options)), backPicturePath(), picture_, result);
+    } catch (...) {
+        // A long result takes a while to empty out of the box, so on success
+        // its next text replaces it only after the clipboard has the rows.
+        Memo1->clear();
+        throw;
+    }
     showPicture();
 
-    // The rows as they came, which is the text the box was given; reading
-    // it back out of a long document would cost as much again.
-    if (!clipboard_->putText(result.text()))
+    // The clipboard takes the rows as they came, at once; the box shows the
+    // first of them now and takes the rest while the window keeps serving
+    // its user and the clients pasting them.
+    const bool copied = clipboard_->putText(result.utf8());
+    Memo1->fill(result.utf8());
+    spareResult_ = std::exchange(lastResult_, result.utf8());
+    // A long result's memory is not held on to for short ones.
+    if (spareResult_.capacity() > 2 * lastResult_.size() + (qsizetype(1) << 20))
+        spareResult_ = QByteArray();
+    if (!copied)
         throw Error(Error::Kind::Resource, "Cannot open clipboard");
 }
 

@@ -38,5 +38,10 @@ private:
 
     const int ppi_;
     charart::Bitmap picture_;  // what the last conversion drew on
+    // The last result's bytes, which the clipboard holds, and the one
+    // before, which nothing else holds once the clipboard has moved on: the
+    // next result is gathered into its memory.
+    QByteArray lastResult_;
+    QByteArray spareResult_;
     charart::ui::Clipboard* clipboard_;
 };

@@ -1,16 +1,21 @@
 #include "result_text.h"
 
+#include <utility>
+
 namespace charart::ui {
+
+ResultText::ResultText(std::string_view ink, std::string_view blank, QByteArray reuse)
+    : TextRows(ink, blank), text_(std::move(reuse))
+{
+    // Keeps the capacity when the bytes are ours alone; otherwise they
+    // are left to whoever still holds them.
+    text_.resize(0);
+}
 
 void ResultText::text(std::string_view row)
 {
-    const qsizetype start = text_.size();
-    // Room for the worst case: one UTF-16 unit per byte, then CR LF.
-    text_.resize(start + decoder_.requiredSpace(qsizetype(row.size())) + 2);
-    QChar* end = decoder_.appendToBuffer(text_.data() + start, QByteArrayView(row.data(), qsizetype(row.size())));
-    *end++ = u'\r';
-    *end++ = u'\n';
-    text_.truncate(end - text_.constData());
+    text_.append(row.data(), qsizetype(row.size()));
+    text_.append("\r\n", 2);
 }
 
 }  // namespace charart::ui

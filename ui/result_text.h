@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <QStringDecoder>
+#include <QByteArray>
 
 #include <string_view>
 
@@ -9,19 +8,23 @@
 
 namespace charart::ui {
 
-// The rows as the result box's text, each ended by CR LF, decoded straight
-// into one string: a long text runs to hundreds of thousands of rows.
+// The rows as the result's text, each ended by CR LF, kept in the UTF-8 the
+// library hands them over in: the clipboard offers these very bytes, and
+// the box decodes them a slice at a time, so a long text is never held as
+// one UTF-16 string on the way.
+//
+// A long result runs to tens of megabytes, and touching that much fresh
+// memory can cost more than the conversion itself, so the bytes may go
+// into the memory of an earlier result that nothing else holds any more.
 class ResultText final : public TextRows {
 public:
-    ResultText(std::string_view ink, std::string_view blank) : TextRows(ink, blank) {}
+    // Gathers into `reuse`'s memory unless something else shares it.
+    ResultText(std::string_view ink, std::string_view blank, QByteArray reuse = {});
     void text(std::string_view row) override;
-    const QString& text() const { return text_; }
+    const QByteArray& utf8() const { return text_; }
 
 private:
-    // Each row is whole UTF-8, so nothing carries over from one to the
-    // next; stateless, it decodes a row exactly as QString::fromUtf8() does.
-    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    QString text_;
+    QByteArray text_;
 };
 
 }  // namespace charart::ui

@@ -219,16 +219,34 @@ std::optional<ArtFormat> artFormatNamed(std::string_view name)
     return std::nullopt;
 }
 
-long long displayColumns(std::string_view text)
+namespace {
+
+// The sum of the characters' wcwidth(), each unknown one counted as
+// `unknown`; -1 instead when `unknown` is negative and one comes.
+long long columnsOf(std::string_view text, int unknown)
 {
     long long columns = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        // A character the locale cannot show still takes a column on most
-        // terminals, as a replacement mark or a caret form.
         const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
-        columns += width < 0 ? 1 : width;
+        if (width < 0 && unknown < 0)
+            return -1;
+        columns += width < 0 ? unknown : width;
     }
     return columns;
+}
+
+}  // namespace
+
+// A character the locale cannot show still takes a column on most
+// terminals, as a replacement mark or a caret form.
+long long displayColumns(std::string_view text)
+{
+    return columnsOf(text, 1);
+}
+
+long long knownDisplayColumns(std::string_view text)
+{
+    return columnsOf(text, -1);
 }
 
 long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view blank)

@@ -133,7 +133,7 @@ QList<ShownBox> click(TForm1& form)
 
 class RefusingClipboard final : public ui::Clipboard {
 public:
-    bool putText(const QString&) override { return false; }
+    bool putText(const QByteArray&) override { return false; }
 };
 
 }  // namespace

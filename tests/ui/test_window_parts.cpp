@@ -1,6 +1,9 @@
 // The window's building blocks on their own.
 
+#include <QCursor>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTextDocument>
 #include <QTest>
 
 #include "application.h"
@@ -60,30 +63,108 @@ private slots:
         QCOMPARE(memo.text(), text);
     }
 
-    // A layout may set the selection before the items exist.
-    // Rows are decoded straight into the box's text; any row must come out
-    // as QString::fromUtf8 gives it, followed by CR LF.
-    void resultTextDecodesEachRowWhole_data()
+    // Rows reach the clipboard and the box as the library wrote them, each
+    // followed by CR LF, whatever bytes they hold.
+    void resultTextKeepsTheRowsBytes()
     {
-        QTest::addColumn<QByteArray>("row");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("fill strings") << QByteArray("■　■");
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx");
-        QTest::newRow("malformed bytes") << QByteArray("a\xff\xe5\xa2" "b\xc0");
-        QTest::newRow("outside the BMP") << QByteArray("😀𠀀");
-        QTest::newRow("line separator") << QByteArray("a\u2028b\rc");
-    }
-    void resultTextDecodesEachRowWhole()
-    {
-        QFETCH(QByteArray, row);
         charart::ui::ResultText text("#", ".");
-        const std::string_view bytes(row.constData(), std::size_t(row.size()));
-        text.text(bytes);
-        text.text(bytes);
-        const QString once = QString::fromUtf8(row) + QStringLiteral("\r\n");
-        QCOMPARE(text.text(), once + once);
+        const QByteArray malformed("a\xff\xe5\xa2" "b\xc0");
+        for (const QByteArray& row : {QByteArray("■　■"), QByteArray(), malformed})
+            text.text(std::string_view(row.constData(), std::size_t(row.size())));
+        QCOMPARE(text.utf8(), QByteArray("■　■\r\n\r\n") + malformed + "\r\n");
     }
 
+    // A new result goes into an old one's memory only when nothing else
+    // holds it: the clipboard may still be serving those bytes.
+    void resultTextReusesOnlyUnsharedMemory_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("held elsewhere") << true;
+        QTest::newRow("ours alone") << false;
+    }
+    void resultTextReusesOnlyUnsharedMemory()
+    {
+        QFETCH(bool, shared);
+        QByteArray old(4096, 'x');
+        const QByteArray held = shared ? old : QByteArray();
+        const char* const memory = old.constData();
+        charart::ui::ResultText text("#", ".", std::move(old));
+        text.text("■　");
+        QCOMPARE(text.utf8(), QByteArray("■　\r\n"));
+        QCOMPARE(text.utf8().constData() == memory, !shared);
+        if (shared)
+            QCOMPARE(held, QByteArray(4096, 'x'));
+    }
+
+    // A fill ends with the box holding what setText() gives it for the same
+    // text, however the slices fell, and leaves the box as setText() does.
+    void memoFillEndsAsSetText_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QByteArray manyRows;
+        for (int i = 0; i < 20'000; ++i)
+            manyRows += QByteArray::number(i) + "■　\xe5\xa2\r\n";
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one row") << QByteArray("■　■\r\n");
+        QTest::newRow("lone LF and CR") << QByteArray("ab\ncd\ref");
+        QTest::newRow("malformed bytes, no final line end") << QByteArray("a\xff\xe5\xa2\r\nb\xc0");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx\r\n");
+        QTest::newRow("outside the BMP") << QByteArray("😀𠀀\r\n");
+        QTest::newRow("line separator") << QByteArray("a\u2028b\rc\r\n");
+        QTest::newRow("20,000 rows, many slices") << manyRows;
+    }
+    void memoFillEndsAsSetText()
+    {
+        QFETCH(QByteArray, utf8);
+        Memo given, filled;
+        given.setText(QString::fromUtf8(utf8));
+        QSignalSpy done(&filled, &Memo::filled);
+        filled.fill(utf8);
+        QVERIFY(!filled.text().isEmpty() || utf8.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60'000);
+        QVERIFY(!filled.isFilling());
+        QCOMPARE(filled.text(), given.text());
+        QCOMPARE(filled.document()->blockCount(), given.document()->blockCount());
+        QVERIFY(!filled.document()->isModified());
+        QVERIFY(!filled.document()->isUndoAvailable());
+        QVERIFY(filled.document()->isUndoRedoEnabled());
+        QCOMPARE(filled.textCursor().position(), 0);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // While rows are still to come the box shows the first of them under a
+    // busy cursor; a new fill or setText() drops the old fill's rest.
+    void memoFillStartsOver_data()
+    {
+        QTest::addColumn<bool>("bySetText");
+        QTest::newRow("fill") << false;
+        QTest::newRow("setText") << true;
+    }
+    void memoFillStartsOver()
+    {
+        QFETCH(bool, bySetText);
+        QByteArray manyRows;
+        for (int i = 0; i < 50'000; ++i)
+            manyRows += "■　■\r\n";
+        Memo memo;
+        memo.fill(manyRows);
+        QVERIFY(memo.isFilling());
+        QVERIFY(memo.text().startsWith(u"■　■\r\n■　■\r\n"));
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QTest::qWait(1);
+
+        if (bySetText)
+            memo.setText(QStringLiteral("墨\r\n"));
+        else
+            memo.fill("墨\r\n");
+        QVERIFY(!memo.isFilling());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QTest::qWait(50);
+        QCOMPARE(memo.text(), QStringLiteral("墨\r\n"));
+    }
+
+    // A layout may set the selection before the items exist.
     void radioGroupKeepsAnEarlySelection()
     {
         RadioGroup group;

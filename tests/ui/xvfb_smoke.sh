@@ -6,10 +6,14 @@
 #     "charart" and leave the clipboard alone;
 #  3. with back.bmp a FIFO that nothing writes to, the same: the click must
 #     end at once in the error box, not wait for a writer;
-#  4. with a fontconfig configuration that has no font at all, the same.
+#  4. with a fontconfig configuration that has no font at all, the same;
+#  5. given the build folder, installed with `cmake --install` under a
+#     temporary prefix and started from an empty folder, it draws on the
+#     back.bmp installed beside it, as in 1;
+#  6. and with that copy gone too, the error box comes up as in 2.
 # Exits 77 (skipped) only when no X server can be started here.
 #
-# usage: xvfb_smoke.sh CHARART CHARART_CLI BACK_BMP
+# usage: xvfb_smoke.sh CHARART CHARART_CLI BACK_BMP [CMAKE BUILD_DIR]
 set -u
 
 # The programs run from other folders below.
@@ -22,6 +26,8 @@ absolute() {
 charart=$(absolute "$1")
 cli=$(absolute "$2")
 back=$(absolute "$3")
+cmake=${4-}
+build=${5-}
 
 for tool in Xvfb xdotool xclip; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -105,6 +111,21 @@ stop_window() {
     wait "$app" 2>/dev/null
 }
 
+# Waits until the clipboard holds exactly the file $1.
+expect_clipboard() {
+    tries=0
+    while :; do
+        read_clipboard >"$work/clipboard"
+        cmp -s "$work/clipboard" "$1" && break
+        [ $tries -ge 100 ] && {
+            cmp "$work/clipboard" "$1" >&2
+            fail "the clipboard does not hold the conversion"
+        }
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+}
+
 # 1. A conversion reaches the real clipboard, byte for byte.
 mkdir "$work/ok" "$work/missing" "$work/fifo"
 cp "$back" "$work/ok/back.bmp"
@@ -115,17 +136,7 @@ cp "$back" "$work/ok/back.bmp"
 hold_clipboard "held before the click"
 start_window "$work/ok"
 xdotool key --delay 100 Tab space
-tries=0
-while :; do
-    read_clipboard >"$work/clipboard"
-    cmp -s "$work/clipboard" "$work/expected" && break
-    [ $tries -ge 100 ] && {
-        cmp "$work/clipboard" "$work/expected" >&2
-        fail "the clipboard does not hold the conversion"
-    }
-    sleep 0.1
-    tries=$((tries + 1))
-done
+expect_clipboard "$work/expected"
 stop_window
 
 # 2. A missing back.bmp is reported in a box captioned with the program's
@@ -172,5 +183,29 @@ box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -
 [ -n "$box" ] || fail "no font at all brought no error box"
 unset FONTCONFIG_FILE
 stop_window
+
+if [ -n "$build" ]; then
+    # 5. Installed, started from a folder without back.bmp.
+    "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
+    [ -f "$work/prefix/share/charart/back.bmp" ] || fail "back.bmp was not installed in share/charart"
+    charart="$work/prefix/bin/charart"
+    mkdir "$work/empty"
+    hold_clipboard "held before the click"
+    start_window "$work/empty"
+    xdotool key --delay 100 Tab space
+    expect_clipboard "$work/expected"
+    stop_window
+    [ -z "$(ls -A "$work/empty")" ] || fail "the installed window wrote into its working folder"
+
+    # 6. Neither back.bmp: the error box, and the clipboard left alone.
+    rm "$work/prefix/share/charart/back.bmp"
+    hold_clipboard "held before the click"
+    start_window "$work/empty"
+    xdotool key --delay 100 Tab space
+    box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
+    [ -n "$box" ] || fail "the installed window without any back.bmp brought no error box"
+    [ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
+    stop_window
+fi
 
 echo "xvfb_smoke: ok"

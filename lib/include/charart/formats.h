@@ -24,6 +24,9 @@ std::optional<ArtFormat> artFormatNamed(std::string_view name);
 // Display columns a text takes in the current locale: the sum of its
 // characters' wcwidth(), a character the locale cannot show counting one.
 long long displayColumns(std::string_view text);
+// The same, or -1 when the locale cannot tell for one of its characters
+// (the C locale, for one).
+long long knownDisplayColumns(std::string_view text);
 
 // Display columns one piece takes in `format`, for a width budget: two
 // spaces in ansi, the wider fill string otherwise.

@@ -1,0 +1,30 @@
+#include "back_picture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace charart::ui {
+
+std::string backPicturePath()
+{
+    const std::string own = "back.bmp";
+    // Anything of that name in the working folder is the user's, even one
+    // that cannot be read, a dangling link or a FIFO: what goes wrong with
+    // it is what they need to see. A folder that cannot be searched counts
+    // as having one, for the same reason.
+    std::error_code error;
+    if (std::filesystem::symlink_status(own, error).type() != std::filesystem::file_type::not_found)
+        return own;
+    // Run from its build tree, the program has no installed copy beside it.
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/" CHARART_DATA_FROM_BIN "/back.bmp");
+    if (QFileInfo(installed).isFile())
+        return QFile::encodeName(installed).toStdString();
+    return own;
+}
+
+}  // namespace charart::ui
