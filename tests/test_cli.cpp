@@ -221,6 +221,8 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
     if (geteuid() == 0) {
         Surroundings noProcFs;
         noProcFs.withoutProc = true;
+        // LeakSanitizer, in the sanitised build, reads /proc at exit.
+        noProcFs.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         const CliResult noProc = runCli(dir_, {"--crlf", "-o", "new.txt", "--image", "new.png", "墨韵"}, "",
                                         StandardInput::File, noProcFs);
         if (noProc.status == kSurroundingsUnavailable)
