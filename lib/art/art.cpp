@@ -122,7 +122,7 @@ void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, 
 
 void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
 {
-    InkBand picture = decodeBmpInk(readBmpBytes(path));
+    InkBand picture = decodeBmpInk(readBmpBytes(path).bytes());
     const int pitch = plan.pitch();
     Canvas canvas(picture, plan.state().faces);
     canvas.setInk(plan.options().ink);

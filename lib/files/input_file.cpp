@@ -1,5 +1,7 @@
 #include "charart/input_file.h"
 
+#include "files/mapped_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -49,6 +51,11 @@ InputFile InputFile::standardInput()
 }
 
 InputFile::~InputFile() = default;
+
+MappedFile InputFile::mapWhole() const
+{
+    return fd_ ? MappedFile::of(fd_.get()) : MappedFile();
+}
 
 void InputFile::inspect(bool openedHere)
 {

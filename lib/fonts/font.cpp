@@ -92,29 +92,6 @@ FreeTypeLibrary openFreeType()
     return FreeTypeLibrary(library, FT_Done_FreeType);
 }
 
-void Font::Unmap::operator()(void* data) const
-{
-    munmap(data, size);
-}
-
-// The whole of a font file, mapped as FreeType would map it itself, but
-// with running out of address space told apart from an unreadable file.
-std::unique_ptr<void, Font::Unmap> Font::map(const std::string& path, std::size_t& size)
-{
-    const Owned<std::FILE, std::fclose> file(std::fopen(path.c_str(), "rbe"));
-    struct stat status;
-    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
-        return nullptr;
-    size = std::size_t(status.st_size);
-    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file.get()), 0);
-    if (data == MAP_FAILED) {
-        if (errno == ENOMEM)
-            throw std::bad_alloc();
-        return nullptr;
-    }
-    return std::unique_ptr<void, Unmap>(data, Unmap{size});
-}
-
 void Font::FaceCloser::operator()(FT_Face face) const
 {
     FT_Done_Face(face);
@@ -166,12 +143,13 @@ FT_Face Font::openFace(std::size_t index)
     opened.tried = true;
     if (source->file.empty())
         return nullptr;
-    std::size_t size = 0;
-    opened.mapping = map(source->file, size);
+    // Mapped here rather than by FreeType, so that running out of address
+    // space is told apart from an unreadable file.
+    opened.mapping = MappedFile::open(source->file);
     FT_Face face = nullptr;
+    const std::span<const std::uint8_t> bytes = opened.mapping.bytes();
     if (!opened.mapping ||
-        checked(FT_New_Memory_Face(library_.get(), static_cast<const FT_Byte*>(opened.mapping.get()), FT_Long(size),
-                                   source->index, &face)) != 0)
+        checked(FT_New_Memory_Face(library_.get(), bytes.data(), FT_Long(bytes.size()), source->index, &face)) != 0)
         return nullptr;
     opened.face.reset(face);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);

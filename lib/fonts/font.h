@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/mapped_file.h"
 #include "fonts/face_source.h"
 
 typedef struct FT_FaceRec_* FT_Face;
@@ -99,14 +100,9 @@ private:
     struct FaceCloser {
         void operator()(FT_Face face) const;
     };
-    struct Unmap {
-        std::size_t size;
-        void operator()(void* data) const;
-    };
-    static std::unique_ptr<void, Unmap> map(const std::string& path, std::size_t& size);
 
     struct Opened {
-        std::unique_ptr<void, Unmap> mapping;  // the face file, which the face reads from
+        MappedFile mapping;  // the face file, which the face reads from
         std::unique_ptr<FT_FaceRec_, FaceCloser> face;
         bool tried = false;
         bool strike = false;       // has an embedded bitmap at this size

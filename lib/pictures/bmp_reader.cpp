@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -434,11 +435,15 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
     return bitmap;
 }
 
-std::vector<std::uint8_t> readBmpBytes(const std::string& path)
+BmpBytes readBmpBytes(const std::string& path)
 {
     InputFile file(path);
     if (file.error())
         failOpen(path, file.error());
+    // A regular file is mapped: only the pages the decoder reaches are
+    // read, and nothing is copied or cleared first.
+    if (MappedFile mapped = file.mapWhole())
+        return BmpBytes(std::move(mapped));
     std::vector<std::uint8_t> data;
     const auto readUpTo = [&](std::size_t limit) {
         if (const int error = file.readUpTo(data, limit)) {
@@ -468,12 +473,12 @@ std::vector<std::uint8_t> readBmpBytes(const std::string& path)
             readUpTo(limit);
         }
     }
-    return data;
+    return BmpBytes(std::move(data));
 }
 
 Bitmap readBmpFile(const std::string& path)
 {
-    return decodeBmp(readBmpBytes(path));
+    return decodeBmp(readBmpBytes(path).bytes());
 }
 
 namespace {
@@ -515,13 +520,16 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
     const Palette palette =
         readPalette(bytes.data() + h.colourTableStart, layout.paletteEntries, h.colourEntrySize);
     InkBand ink(h.width, h.height);
-    ink.fillInk();  // rows and pixels the file does not hold are black
+    // Rows are written whole, pixels the file cuts short as ink; rows it
+    // does not reach are filled after, so most rows are written once.
+    int rowsHeld = 0;
     std::vector<Colour> row(std::size_t(h.width));
     const auto each = [&](auto&& decodeRow) {
         forEachRow(h, data, [&](const std::uint8_t* src, int count, int y) {
-            std::fill(row.begin(), row.end(), kBlack);
+            std::fill(row.begin() + count, row.end(), kBlack);
             decodeRow(src, count, row.data());
             packInk(row.data(), h.width, ink.row(y));
+            ++rowsHeld;
         });
     };
     switch (h.bitCount) {
@@ -538,19 +546,29 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
         each(maskedRow<2>(h));
         break;
     case 24:
-        // The common case, judged straight from the bytes.
+        // The common case, judged straight from the bytes, eight pixels of
+        // white (24 bytes of 0xFF) at a time where the picture is blank.
         forEachRow(h, data, [&](const std::uint8_t* s, int n, int y) {
             std::uint8_t* bits = ink.row(y);
             int x = 0;
             for (; x + 8 <= n; x += 8, s += 24) {
+                std::uint64_t words[3];
+                std::memcpy(words, s, 24);
+                if ((words[0] & words[1] & words[2]) == ~std::uint64_t(0)) {
+                    bits[x >> 3] = 0;
+                    continue;
+                }
                 unsigned byte = 0;
                 for (int k = 0; k < 8; ++k)
                     byte |= unsigned((s[3 * k] & s[3 * k + 1] & s[3 * k + 2]) != 0xFF) << k;
                 bits[x >> 3] = std::uint8_t(byte);
             }
-            for (; x < n; ++x, s += 3)
-                if ((s[0] & s[1] & s[2]) == 0xFF)
-                    bits[x >> 3] &= std::uint8_t(~(1u << (x & 7)));
+            for (; x < h.width; ++x, s += 3) {
+                const auto bit = std::uint8_t(1u << (x & 7));
+                const bool blank = x < n && (s[0] & s[1] & s[2]) == 0xFF;
+                bits[x >> 3] = blank ? std::uint8_t(bits[x >> 3] & ~bit) : std::uint8_t(bits[x >> 3] | bit);
+            }
+            ++rowsHeld;
         });
         break;
     case 32:
@@ -559,6 +577,13 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
         else
             each(maskedRow<4>(h));
         break;
+    }
+    // forEachRow stops at the first row the file does not reach: the rest
+    // are black.
+    for (int r = rowsHeld; r < h.height; ++r) {
+        std::uint8_t* bits = ink.row(h.topDown ? r : h.height - 1 - r);
+        std::memset(bits, 0xFF, std::size_t((h.width + 7) / 8));
+        clearBits(bits, h.width, (h.width + 7) / 8 * 8);
     }
     return ink;
 }

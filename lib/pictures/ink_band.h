@@ -72,16 +72,6 @@ public:
     std::uint8_t* row(int y) { return bits_.data() + std::size_t(y) * stride_; }
     const std::uint8_t* row(int y) const { return bits_.data() + std::size_t(y) * stride_; }
 
-    // Every pixel ink: a picture's pixels are, until its file says otherwise.
-    void fillInk()
-    {
-        for (int y = 0; y < height_; ++y) {
-            std::uint8_t* bits = row(y);
-            std::memset(bits, 0xFF, stride_);
-            clearBits(bits, width_, (long long)stride_ * 8);
-        }
-    }
-
     // Moves rows [from, height) up to the top and clears the rest.
     void slide(int from)
     {
