@@ -168,10 +168,11 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.scale = options.scale;
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
-    // The art is drawn on a picture held whole, in colour, when it is saved;
-    // otherwise a given picture is held as ink bits and the blank surface
-    // is drawn band by band. A picture the image format cannot hold is
-    // refused before a huge surface is drawn for nothing.
+    // A picture given and saved is held whole, in colour; otherwise the art
+    // is drawn as ink bits, a bit a pixel: on the given picture, on the
+    // whole blank surface when it is saved, or on the blank surface band by
+    // band. A picture the image format cannot hold is refused before a
+    // huge surface is drawn for nothing.
     std::optional<Bitmap> picture;
     if (options.backgroundFile && image) {
         picture = readBmpFile(*options.backgroundFile);
@@ -179,17 +180,16 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     } else if (image) {
         const SurfaceSize size = plan.blankSurfaceSize();
         checkImageSize(image->path(), size.width, size.height);
-        picture = plan.blankSurface();
     }
     warnIfRowsWillNotLineUp(options, inputs);
 
     if (picture) {
         draw(plan, *picture);
-        if (image) {
-            writeImage(*picture, *image);
-            image->flush();
-        }
+        writeImage(*picture, *image);
+        image->flush();
         sample(plan, *picture, *writer);
+    } else if (image) {
+        saveAndConvertOnBlank(plan, *image, *writer);
     } else if (options.backgroundFile) {
         convertOnBmp(plan, *options.backgroundFile, *writer);
     } else {

@@ -16,7 +16,9 @@
 #include "charart/error.h"
 #include "charart/formats.h"
 #include "text/grid.h"
+#include "charart/bmp_reader.h"
 #include "charart/image_writer.h"
+#include "charart/output_file.h"
 #include "text/units.h"
 
 using namespace charart;
@@ -110,6 +112,8 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
                           {"春眠不觉晓处处闻\n啼鸟", 1, 300, wrapped},
                           {"一二三\n四\n\n五六\n七", 0, 300, blocks},
                           {"\n\n", 0, 96, lines}};
+    const auto dir = std::filesystem::temp_directory_path() / ("charart-streaming-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
     for (const Case& c : cases) {
         ConversionInputs inputs = withText(c.text, c.size);
         inputs.foreground = "#";
@@ -123,7 +127,22 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
         Collect streamed;
         convertOnBlank(inputs, streamed, options);
         EXPECT_EQ(streamed.rows, whole.rows) << c.text << " at " << c.ppi << " ppi";
+
+        // Drawn whole as ink bits to be saved: the same picture and rows.
+        if (surface.empty())
+            continue;
+        const std::string saved = (dir / "saved.bmp").string();
+        Collect bits;
+        {
+            OutputFile image(saved);
+            Collector sink(inputs, bits);
+            saveAndConvertOnBlank(planOf(inputs, options), image, sink);
+            image.commit();
+        }
+        EXPECT_EQ(bits.rows, whole.rows) << c.text << " at " << c.ppi << " ppi";
+        EXPECT_EQ(readBmpFile(saved), surface) << c.text << " at " << c.ppi << " ppi";
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Grid, EachCellHoldsItsUnitAsDrawnAloneInTheColumn)

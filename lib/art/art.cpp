@@ -12,7 +12,10 @@
 #include "art/canvas.h"
 #include "art/plan.h"
 #include "charart/bmp_reader.h"
+#include "charart/image_writer.h"
+#include "charart/output_file.h"
 #include "pictures/bmp_ink.h"
+#include "pictures/picture_rows.h"
 #include "text/units.h"
 
 namespace charart {
@@ -120,9 +123,10 @@ void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, 
     drawAndSample(plan, picture, sink);
 }
 
-void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
+namespace {
+
+void drawOnInk(const ArtPlan& plan, InkBand& picture)
 {
-    InkBand picture = decodeBmpInk(readBmpBytes(path).bytes());
     const int pitch = plan.pitch();
     Canvas canvas(picture, plan.state().faces);
     canvas.setInk(plan.options().ink);
@@ -131,8 +135,31 @@ void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
     std::vector<GridWalker::Cell> cells;
     for (long long row = 0; drawNextRow(canvas, walker, cells, row * pitch, pitch); ++row) {
     }
+}
 
-    // Pieces past the picture's right or bottom edge are ink.
+// Ink bits as colours for the image writer: white, or the ink colour.
+class InkRows final : public PictureRows {
+public:
+    InkRows(const InkBand& bits, Colour ink) : bits_(bits), ink_(ink) {}
+    int width() const override { return int(bits_.width()); }
+    int height() const override { return bits_.height(); }
+    const Colour* row(int y, Colour* scratch) const override
+    {
+        const std::uint8_t* bits = bits_.row(y);
+        for (long long x = 0; x < bits_.width(); ++x)
+            scratch[x] = (bits[x >> 3] >> (x & 7)) & 1 ? ink_ : kWhite;
+        return scratch;
+    }
+
+private:
+    const InkBand& bits_;
+    Colour ink_;
+};
+
+// The rows of a picture held as ink bits: pieces past its right or bottom
+// edge are ink.
+void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
+{
     const ArtSize size = plan.artSize();
     const long long shared = std::min(size.pieces, picture.width());
     InkBand line(size.pieces, 1);
@@ -146,6 +173,28 @@ void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
         }
         sink.row(MaskRow(bits, size.pieces, plan.options().ink));
     }
+}
+
+}  // namespace
+
+void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
+{
+    InkBand picture = decodeBmpInk(readBmpBytes(path).bytes());
+    drawOnInk(plan, picture);
+    sampleInk(plan, picture, sink);
+}
+
+void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink)
+{
+    const SurfaceSize size = plan.blankSurfaceSize();
+    checkImageSize(image.path(), size.width, size.height);
+    if (size.width > INT_MAX || size.height > INT_MAX)
+        throw std::bad_alloc();
+    InkBand picture(size.width, int(size.height));
+    drawOnInk(plan, picture);
+    writeImage(InkRows(picture, plan.options().ink), image);
+    image.flush();
+    sampleInk(plan, picture, sink);
 }
 
 void convertOnBlank(const ArtPlan& plan, RowSink& sink)

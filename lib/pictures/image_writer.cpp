@@ -1,4 +1,5 @@
 #include "charart/image_writer.h"
+#include "pictures/picture_rows.h"
 
 #include <png.h>
 
@@ -51,7 +52,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
     put16(out, value >> 16);
 }
 
-void writeBmp(const Bitmap& picture, OutputFile& file)
+void writeBmp(const PictureRows& picture, OutputFile& file)
 {
     // checkImageSize() has made sure these fit the header's 32-bit fields.
     const auto stride = std::uint32_t(bmpStride(std::uint64_t(picture.width())));
@@ -75,8 +76,9 @@ void writeBmp(const Bitmap& picture, OutputFile& file)
     put32(header, 0);
     file.write(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
     std::vector<std::uint8_t> line(stride, 0);
+    std::vector<Colour> colours(std::size_t(picture.width()));
     for (int y = picture.height() - 1; y >= 0; --y) {
-        const Colour* row = picture.row(y);
+        const Colour* row = picture.row(y, colours.data());
         for (int x = 0; x < picture.width(); ++x) {
             line[std::size_t(x) * 3] = blueOf(row[x]);
             line[std::size_t(x) * 3 + 1] = greenOf(row[x]);
@@ -125,7 +127,7 @@ struct PngWriteStructs {
     ~PngWriteStructs() { png_destroy_write_struct(&png, &info); }
 };
 
-void writePng(const Bitmap& picture, OutputFile& file)
+void writePng(const PictureRows& picture, OutputFile& file)
 {
     PngTarget target;
     target.file = &file;
@@ -137,6 +139,7 @@ void writePng(const Bitmap& picture, OutputFile& file)
     png_structp png = structs.png;
     png_infop info = structs.info;
     std::vector<png_byte> line(std::size_t(picture.width()) * 3);
+    std::vector<Colour> colours(std::size_t(picture.width()));
     if (setjmp(png_jmpbuf(png))) {
         if (target.writeError)
             std::rethrow_exception(target.writeError);
@@ -151,7 +154,7 @@ void writePng(const Bitmap& picture, OutputFile& file)
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height(); ++y) {
-        const Colour* row = picture.row(y);
+        const Colour* row = picture.row(y, colours.data());
         for (int x = 0; x < picture.width(); ++x) {
             line[std::size_t(x) * 3] = redOf(row[x]);
             line[std::size_t(x) * 3 + 1] = greenOf(row[x]);
@@ -181,13 +184,33 @@ void checkImageSize(const std::string& path, long long width, long long height)
     }
 }
 
-void writeImage(const Bitmap& picture, OutputFile& file)
+void writeImage(const PictureRows& picture, OutputFile& file)
 {
     checkImageSize(file.path(), picture.width(), picture.height());
     if (endsWithPng(file.path()))
         writePng(picture, file);
     else
         writeBmp(picture, file);
+}
+
+namespace {
+
+class BitmapRows final : public PictureRows {
+public:
+    explicit BitmapRows(const Bitmap& picture) : picture_(picture) {}
+    int width() const override { return picture_.width(); }
+    int height() const override { return picture_.height(); }
+    const Colour* row(int y, Colour*) const override { return picture_.row(y); }
+
+private:
+    const Bitmap& picture_;
+};
+
+}  // namespace
+
+void writeImage(const Bitmap& picture, OutputFile& file)
+{
+    writeImage(BitmapRows(picture), file);
 }
 
 void writeImage(const Bitmap& picture, const std::string& path)

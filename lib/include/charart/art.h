@@ -15,6 +15,8 @@
 
 namespace charart {
 
+class OutputFile;
+
 // How a text's units are placed in a grid of square cells, one unit each.
 // The defaults give the window's single column: the whole text one line,
 // top to bottom.
@@ -181,6 +183,11 @@ void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink);
 // The same rows as drawAndSample() on readBmpFile(path), from a picture
 // held as ink bits, a bit a pixel: for a caller that needs the rows alone.
 void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink);
+
+// The same rows as drawAndSample() on blankSurface(), the whole surface
+// drawn first as ink bits, a bit a pixel, and saved to `image` (PNG when
+// its name ends in .png, else BMP) and flushed before the first row.
+void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink);
 
 // The same rows as drawAndSample() on blankSurface(), but drawn and sampled
 // a few rows of cells at a time, so memory stays flat however many units
