@@ -1,8 +1,39 @@
 #include "cli_option_table.h"
 
+#include "charart/formats.h"
 #include "charart/settings.h"
 
 namespace charart::cli {
+
+namespace {
+
+template <typename Table>
+std::string letterRange(const Table& table)
+{
+    return std::string(table.front().itemText.substr(0, 1)) + "-" + std::string(table.back().itemText.substr(0, 1));
+}
+
+}  // namespace
+
+std::string fontLetters()
+{
+    return letterRange(kFontTable);
+}
+
+std::string sizeLetters()
+{
+    return letterRange(kSizeTable);
+}
+
+std::string sizePoints()
+{
+    return listed(kSizeTable, [](const SizeEntry& e) { return std::to_string(e.points); }, "or");
+}
+
+std::string formatNames()
+{
+    return listed(kFormatTable, [](const FormatEntry& e) { return std::string(e.name); }, "or");
+}
 
 namespace {
 
@@ -25,11 +56,20 @@ std::vector<ValueChoice> sizeChoices()
     return choices;
 }
 
+std::vector<ValueChoice> formatChoices()
+{
+    std::vector<ValueChoice> choices;
+    for (const FormatEntry& entry : kFormatTable)
+        choices.push_back({std::string(entry.name), std::string(entry.meaning)});
+    return choices;
+}
+
 std::vector<OptionRow> makeOptions()
 {
     return {
-        {OptionId::Font, 'f', "font", "CHOICE", "A-H from the font list, a face name, or a font FILE[:INDEX] (default F)",
-         "A-H (either case), one of the eight faces of the font list that --list-fonts shows; the name "
+        {OptionId::Font, 'f', "font", "CHOICE",
+         fontLetters() + " from the font list, a face name, or a font FILE[:INDEX] (default F)",
+         fontLetters() + " (either case), one of the eight faces of the font list that --list-fonts shows; the name "
          "of any face installed on the system; or a font file, FILE[:INDEX]: a path holding a slash or "
          "ending in .ttf, .otf, .ttc or .otc, with the face's index in a collection (default 0; an INDEX "
          "that is not a number from 0 is a usage error). "
@@ -37,9 +77,10 @@ std::vector<OptionRow> makeOptions()
          "the font configuration does not map draws in fontconfig's fallback face, with a warning "
          "naming it. A font file that cannot be read is a usage error. Default F (宋体).",
          fontChoices(), true},
-        {OptionId::Size, 's', "size", "CHOICE", "A-D, or the point size 12, 16, 20 or 28 (default A)",
-         "A-D (either case), or the point size 12, 16, 20 or 28. The cells are 18, 22, 28 and 40 pixels "
-         "square. Default A.",
+        {OptionId::Size, 's', "size", "CHOICE", sizeLetters() + ", or the point size " + sizePoints() + " (default A)",
+         sizeLetters() + " (either case), or the point size " + sizePoints() + ". The cells are " +
+             listed(kSizeTable, [](const SizeEntry& e) { return std::to_string(e.cellPitch); }, "and") +
+             " pixels square. Default A.",
          sizeChoices()},
         {OptionId::Horizontal, 'H', "horizontal", "", "each line a band of cells, left to right",
          "Lay each line out as a band of cells, left to right, the bands top to bottom. Without it each "
@@ -68,7 +109,7 @@ std::vector<OptionRow> makeOptions()
          "The string written for each blank (pure white) pixel by the text and html formats. Default one "
          "ideographic space (U+3000), or two spaces on a terminal where that would not line up (see --fg). "
          "It may be empty."},
-        {OptionId::Format, '\0', "format", "FORMAT", "text (default), ansi, html or svg",
+        {OptionId::Format, '\0', "format", "FORMAT", formatNames() + "; text by default",
          "What to write. text: the rows as they are, in the --encoding character set; chat windows with "
          "CJK fonts show the default strings square, but most Linux terminals give ■ one column and U+3000 "
          "two, so on a terminal the defaults give way to a pair that lines up (see --fg), and fill strings "
@@ -79,10 +120,7 @@ std::vector<OptionRow> makeOptions()
          "line breaks) makes no picture and fails with status 1. ansi and svg do not use --fg and --bg. "
          "The title of the html page and the svg picture is the text on one line, its first 80 "
          "characters, without control characters and non-characters.",
-         {{"text", "rows of the fill strings"},
-          {"ansi", "reverse-video spaces for terminals"},
-          {"html", "a web page"},
-          {"svg", "a vector picture"}}},
+         formatChoices()},
         {OptionId::Scale, '\0', "scale", "N", "draw each piece of an svg N units wide (default 1)",
          "With --format svg, give each piece N units each way, 1 to 1000: the picture's width and height "
          "grow N times while its drawing stays the same, so browsers and rsvg-convert show it N times "

@@ -42,13 +42,37 @@ struct OptionRow {
     char shortName;              // '\0' when there is none
     std::string_view longName;   // without the leading "--"
     std::string_view valueName;  // empty for an option that takes no value
-    std::string_view summary;    // its line in --help
-    std::string_view details;    // the manual page and the README: plain sentences
+    std::string summary;         // its line in --help
+    std::string details;         // the manual page and the README: plain sentences
     std::vector<ValueChoice> choices = {};  // offered on completion
     bool completesFiles = false;                // the value names a file
 };
 
 std::span<const OptionRow> options();
+
+// The choices as the help and the messages name them, from the tables
+// that define them: "A-H", "A-D", "12, 16, 20 or 28", "text, ansi, html or
+// svg".
+std::string fontLetters();
+std::string sizeLetters();
+std::string sizePoints();
+std::string formatNames();
+
+// `table`'s entries as `name` gives them, in a list ending "… or z"
+// (`last` "or") or "… and z".
+template <typename Table, typename Name>
+std::string listed(const Table& table, Name name, std::string_view last)
+{
+    std::string text;
+    std::size_t i = 0;
+    for (const auto& entry : table) {
+        if (i > 0)
+            text += i + 1 == std::size(table) ? " " + std::string(last) + " " : ", ";
+        text += name(entry);
+        ++i;
+    }
+    return text;
+}
 
 // "-f, --font CHOICE" or "--crlf".
 std::string optionSignature(const OptionRow& option);

@@ -94,12 +94,12 @@ int choiceLetter(const std::string& value, char last)
 
 int sizeChoice(const std::string& value)
 {
-    if (int letter = choiceLetter(value, 'D'); letter >= 0)
+    if (int letter = choiceLetter(value, char('A' + kSizeTable.size() - 1)); letter >= 0)
         return letter;
     for (std::size_t i = 0; i < kSizeTable.size(); ++i)
         if (value == std::to_string(kSizeTable[i].points))
             return int(i);
-    throw usageError("invalid size '" + value + "': use A-D or 12, 16, 20, 28");
+    throw usageError("invalid size '" + value + "': use " + sizeLetters() + " or " + sizePoints());
 }
 
 template <typename Matches>
@@ -124,7 +124,7 @@ ArtFormat parseFormat(const std::string& value)
 {
     if (const auto format = artFormatNamed(value))
         return *format;
-    throw usageError("invalid --format '" + value + "': use text, ansi, html or svg");
+    throw usageError("invalid --format '" + value + "': use " + formatNames());
 }
 
 int parseScale(const std::string& value)
@@ -237,7 +237,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
         case OptionId::Font:
             options.faceName.clear();
             options.fontFile.reset();
-            if (const int letter = choiceLetter(value, 'H'); letter >= 0) {
+            if (const int letter = choiceLetter(value, char('A' + kFontTable.size() - 1)); letter >= 0) {
                 options.inputs.fontChoice = letter;
             } else if (auto file = fontFileReference(value)) {
                 options.fontFile = std::move(file);

@@ -178,7 +178,7 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
         {"escape in an option", {"--\x1b]0;owned\x07"}, "", StandardInput::File, 2,
          "charart-cli: unknown option '--\\x1b]0;owned\\x07'"},
         {"tab and delete in a size", {"-s", "\t\x7f"}, "", StandardInput::File, 2,
-         "charart-cli: invalid size '\\t\\x7f': use A-D or 12, 16, 20, 28"},
+         "charart-cli: invalid size '\\t\\x7f': use A-D or 12, 16, 20 or 28"},
         // Text that is not in its character set is refused where it goes wrong,
         // UTF-8 (checked, not converted) as any other.
         {"a stray byte in UTF-8 input", {"--format", "svg"}, "墨\xff", StandardInput::File, 2,

@@ -211,11 +211,9 @@ private:
 
 std::optional<ArtFormat> artFormatNamed(std::string_view name)
 {
-    constexpr std::array<std::pair<std::string_view, ArtFormat>, 4> kNames{
-        {{"text", ArtFormat::Text}, {"ansi", ArtFormat::Ansi}, {"html", ArtFormat::Html}, {"svg", ArtFormat::Svg}}};
-    for (const auto& [known, format] : kNames)
-        if (name == known)
-            return format;
+    for (const FormatEntry& entry : kFormatTable)
+        if (name == entry.name)
+            return entry.format;
     return std::nullopt;
 }
 

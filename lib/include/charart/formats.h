@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,19 @@ enum class ArtFormat {
     Html,  // a UTF-8 page with the rows in one <pre>
     Svg,   // one black rect per run of ink pixels
 };
+
+// Every format, by the name options give it, in the order to list them.
+struct FormatEntry {
+    std::string_view name;
+    ArtFormat format;
+    std::string_view meaning;
+};
+inline constexpr std::array<FormatEntry, 4> kFormatTable{{
+    {"text", ArtFormat::Text, "rows of the fill strings"},
+    {"ansi", ArtFormat::Ansi, "reverse-video spaces for terminals"},
+    {"html", ArtFormat::Html, "a web page"},
+    {"svg", ArtFormat::Svg, "a vector picture"},
+}};
 
 std::optional<ArtFormat> artFormatNamed(std::string_view name);
 
