@@ -127,22 +127,15 @@ ArtFormat parseFormat(const std::string& value)
     throw usageError("invalid --format '" + value + "': use " + formatNames());
 }
 
-int parseScale(const std::string& value)
+// A whole number from `least` to `most`, the value of `option`.
+int parseWholeNumber(const std::string& value, std::string_view option, int least, int most)
 {
-    int scale = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
-    if (error != std::errc() || end != value.data() + value.size() || scale < 1 || scale > 1000)
-        throw usageError("invalid --scale '" + value + "': use a whole number from 1 to 1000");
-    return scale;
-}
-
-int parsePpi(const std::string& value)
-{
-    int ppi = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ppi);
-    if (error != std::errc() || end != value.data() + value.size() || ppi < 1 || ppi > 4800)
-        throw usageError("invalid --ppi '" + value + "': use a whole number from 1 to 4800");
-    return ppi;
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < least || number > most)
+        throw usageError("invalid " + std::string(option) + " '" + value + "': use a whole number from " +
+                         std::to_string(least) + " to " + std::to_string(most));
+    return number;
 }
 
 // Writing one file twice, or over a file being read (the bitmap, the font
@@ -288,10 +281,10 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.formatGiven = true;
             break;
         case OptionId::Ppi:
-            options.ppi = parsePpi(value);
+            options.ppi = parseWholeNumber(value, "--ppi", 1, 4800);
             break;
         case OptionId::Scale:
-            options.scale = parseScale(value);
+            options.scale = parseWholeNumber(value, "--scale", 1, 1000);
             scaleGiven = true;
             break;
         case OptionId::Encoding:

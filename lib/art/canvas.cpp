@@ -183,52 +183,51 @@ void Canvas::textOut(long long x, long long y, const TextLayout& layout)
         drawInkBits(x, y, layout);
 }
 
-// Every pixel of a glyph is ink or not, so drawing sets pixels to the ink
-// colour and leaves the rest as they are.
-void Canvas::drawInk(long long x, long long y, const TextLayout& layout)
+// Calls `draw(glyph, gx, gy, sy, xBegin, xEnd)` for each row sy of each
+// inked glyph that lies on the target, with the glyph's top left (gx, gy)
+// and its columns [xBegin, xEnd) that do.
+template <typename Draw>
+void Canvas::forEachGlyphRow(long long x, long long y, const TextLayout& layout, Draw draw)
 {
     const long long rowBegin = std::max<long long>(originY_, 0);
-    const long long rowEnd = std::min<long long>(originY_ + bitmap_->height(), surfaceHeight_);
+    const long long rowEnd = std::min<long long>(originY_ + targetHeight(), surfaceHeight_);
     for (const TextLayout::Placed& placed : layout.glyphs) {
         const Glyph& g = *placed.glyph;
         if (!g.ink)
             continue;
         const long long gx = x + placed.pen + g.left;
         const long long gy = y + placed.baseline - g.top;
-        const long long yBegin = std::max<long long>(gy, rowBegin);
+        const long long xBegin = std::clamp<long long>(-gx, 0, g.width);
+        const long long xEnd = std::clamp<long long>(targetWidth() - gx, 0, g.width);
+        if (xBegin >= xEnd)
+            continue;
         const long long yEnd = std::min<long long>(gy + g.rows, rowEnd);
-        const int xBegin = int(std::clamp<long long>(-gx, 0, g.width));
-        const int xEnd = int(std::clamp<long long>(bitmap_->width() - gx, 0, g.width));
-        for (long long sy = yBegin; sy < yEnd; ++sy) {
-            Colour* line = bitmap_->row(int(sy - originY_));
-            for (int column = xBegin; column < xEnd; ++column)
-                if (g.inkAt(column, int(sy - gy)))
-                    line[gx + column] = ink_;
-        }
+        for (long long sy = std::max<long long>(gy, rowBegin); sy < yEnd; ++sy)
+            draw(g, gx, gy, sy, xBegin, xEnd);
     }
+}
+
+// Every pixel of a glyph is ink or not, so drawing sets pixels to the ink
+// colour and leaves the rest as they are.
+void Canvas::drawInk(long long x, long long y, const TextLayout& layout)
+{
+    forEachGlyphRow(x, y, layout, [&](const Glyph& g, long long gx, long long gy, long long sy, long long xBegin,
+                                      long long xEnd) {
+        Colour* line = bitmap_->row(int(sy - originY_));
+        for (long long column = xBegin; column < xEnd; ++column)
+            if (g.inkAt(int(column), int(sy - gy)))
+                line[gx + column] = ink_;
+    });
 }
 
 // On ink bits a glyph row goes on as a run of bits, many pixels a step.
 void Canvas::drawInkBits(long long x, long long y, const TextLayout& layout)
 {
-    const long long rowBegin = std::max<long long>(originY_, 0);
-    const long long rowEnd = std::min<long long>(originY_ + band_->height(), surfaceHeight_);
-    for (const TextLayout::Placed& placed : layout.glyphs) {
-        const Glyph& g = *placed.glyph;
-        if (!g.ink)
-            continue;
-        const long long gx = x + placed.pen + g.left;
-        const long long gy = y + placed.baseline - g.top;
-        const long long yBegin = std::max<long long>(gy, rowBegin);
-        const long long yEnd = std::min<long long>(gy + g.rows, rowEnd);
-        const long long xBegin = std::clamp<long long>(-gx, 0, g.width);
-        const long long xEnd = std::clamp<long long>(band_->width() - gx, 0, g.width);
-        if (xBegin >= xEnd)
-            continue;
-        for (long long sy = yBegin; sy < yEnd; ++sy)
-            orBits(band_->row(int(sy - originY_)), gx + xBegin, g.bits.data(), (sy - gy) * g.width + xBegin,
-                   xEnd - xBegin);
-    }
+    forEachGlyphRow(x, y, layout, [&](const Glyph& g, long long gx, long long gy, long long sy, long long xBegin,
+                                      long long xEnd) {
+        orBits(band_->row(int(sy - originY_)), gx + xBegin, g.bits.data(), (sy - gy) * g.width + xBegin,
+               xEnd - xBegin);
+    });
 }
 
 }  // namespace charart

@@ -89,6 +89,8 @@ public:
 
 private:
     void fillWhite(long long x, long long y, int width, int height);
+    template <typename Draw>
+    void forEachGlyphRow(long long x, long long y, const TextLayout& layout, Draw draw);
     void drawInk(long long x, long long y, const TextLayout& layout);
     void drawInkBits(long long x, long long y, const TextLayout& layout);
     long long targetWidth() const { return bitmap_ ? bitmap_->width() : band_->width(); }
