@@ -58,26 +58,10 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-children="$xvfb"
-tries=0
-while [ ! -s "$work/display" ]; do
-    if ! kill -0 "$xvfb" 2>/dev/null || [ $tries -ge 150 ]; then
-        echo "xvfb_smoke: skipped, Xvfb does not start here:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 77
-    fi
-    sleep 0.1
-    tries=$((tries + 1))
-done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-# The window's resolution decides the character height; pin it so the
+# The X server comes from with_xvfb.sh, which runs this script; it pins
+# the window's resolution, which decides the character height, so the
 # command line can be asked for the same.
-export QT_QPA_PLATFORM=xcb QT_FONT_DPI=96
-unset WAYLAND_DISPLAY
+[ -n "${DISPLAY:-}" ] || { echo "xvfb_smoke: run it through with_xvfb.sh" >&2; exit 2; }
 
 # Starts the window in folder $1 and leaves its id in $window.
 start_window() {
