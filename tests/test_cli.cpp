@@ -218,11 +218,11 @@ TEST_F(Cli, OutputFileHoldsWhatStandardOutputWouldHave)
 
     // Without /proc, as in a chroot, the temporary files are named from the
     // start and end up as the files asked for.
-    if (geteuid() == 0) {
+    // The sanitisers read their options and, at exit, the threads from
+    // /proc, so a sanitised program cannot run without it.
+    if (geteuid() == 0 && !CHARART_SANITIZED) {
         Surroundings noProcFs;
         noProcFs.withoutProc = true;
-        // LeakSanitizer, in the sanitised build, reads /proc at exit.
-        noProcFs.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         const CliResult noProc = runCli(dir_, {"--crlf", "-o", "new.txt", "--image", "new.png", "墨韵"}, "",
                                         StandardInput::File, noProcFs);
         if (noProc.status == kSurroundingsUnavailable)
