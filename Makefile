@@ -99,13 +99,14 @@ LAYOUT_FLAGS ?=
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCHARART_BUILD_BENCH=ON \
 	  -DCHARART_BUILD_UI=ON -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-bench -j $(JOBS) --target charart_bench charart_startup_floor charart-cli charart_bench_window charart
+	cmake --build $(BUILD)-bench -j $(JOBS) --target charart_bench charart_startup_floor charart_run_floor charart-cli charart_bench_window charart
 	$(BUILD)-bench/bench/charart_bench --benchmark_out=$(BUILD)-bench/bench.json \
 	  --benchmark_out_format=json $(BENCH_FLAGS)
 	bench/floor_ratio.py $(BUILD)-bench/bench.json
 	bench/compare_peer.py --cli $(BUILD)-bench/app/charart-cli $(COMPARE_FLAGS)
 	bench/layout.py --cli $(BUILD)-bench/app/charart-cli $(LAYOUT_FLAGS)
 	bench/fonts.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_startup_floor
+	bench/pipeline.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 	bench/click_to_paste.py --charart $(BUILD)-bench/app/charart --cli $(BUILD)-bench/app/charart-cli
 
