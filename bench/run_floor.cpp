@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <iostream>
@@ -84,6 +83,6 @@ int main(int argc, char** argv)
             return 1;
         left -= std::size_t(n);
     }
-    std::fprintf(stderr, "%lld units, %zu glyphs, %lld\n", units, seen.size(), ink);
-    return 0;
+    // What was rendered and touched is used, so none of it is optimised away.
+    return ink < 0 ? 1 : 0;
 }
