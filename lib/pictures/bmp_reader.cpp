@@ -329,6 +329,35 @@ auto maskedRow(const Header& h)
     };
 }
 
+// Calls `use(decodeRow)` with the row decoder for the header's depth.
+template <typename Use>
+void withRowDecoder(const Header& h, const Palette& palette, Use&& use)
+{
+    switch (h.bitCount) {
+    case 1:
+        use([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed1(s, n, palette, d); });
+        break;
+    case 4:
+        use([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed4(s, n, palette, d); });
+        break;
+    case 8:
+        use([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed8(s, n, palette, d); });
+        break;
+    case 16:
+        use(maskedRow<2>(h));
+        break;
+    case 24:
+        use([](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 3, d); });
+        break;
+    case 32:
+        if (h.masks == std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF})
+            use([](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 4, d); });
+        else
+            use(maskedRow<4>(h));
+        break;
+    }
+}
+
 // Plays an RLE4/RLE8 stream onto a black picture. Pixels that a delta, an end
 // of line or an end of picture skips keep that black, like pixels missing from
 // a cut file: the stream never said what they are, and on a picture meant for
@@ -408,30 +437,7 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
         decodeRle(h, data, palette, bitmap);
         return bitmap;
     }
-    switch (h.bitCount) {
-    case 1:
-        decodeRows(h, data, bitmap, [&](const std::uint8_t* s, int n, Colour* d) { rowIndexed1(s, n, palette, d); });
-        break;
-    case 4:
-        decodeRows(h, data, bitmap, [&](const std::uint8_t* s, int n, Colour* d) { rowIndexed4(s, n, palette, d); });
-        break;
-    case 8:
-        decodeRows(h, data, bitmap, [&](const std::uint8_t* s, int n, Colour* d) { rowIndexed8(s, n, palette, d); });
-        break;
-    case 16:
-        decodeRows(h, data, bitmap, maskedRow<2>(h));
-        break;
-    case 24:
-        decodeRows(h, data, bitmap, [](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 3, d); });
-        break;
-    case 32:
-        if (h.masks == std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF}) {
-            decodeRows(h, data, bitmap, [](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 4, d); });
-        } else {
-            decodeRows(h, data, bitmap, maskedRow<4>(h));
-        }
-        break;
-    }
+    withRowDecoder(h, palette, [&](auto&& decodeRow) { decodeRows(h, data, bitmap, decodeRow); });
     return bitmap;
 }
 
@@ -532,20 +538,7 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
             ++rowsHeld;
         });
     };
-    switch (h.bitCount) {
-    case 1:
-        each([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed1(s, n, palette, d); });
-        break;
-    case 4:
-        each([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed4(s, n, palette, d); });
-        break;
-    case 8:
-        each([&](const std::uint8_t* s, int n, Colour* d) { rowIndexed8(s, n, palette, d); });
-        break;
-    case 16:
-        each(maskedRow<2>(h));
-        break;
-    case 24:
+    if (h.bitCount == 24) {
         // The common case, judged straight from the bytes, eight pixels of
         // white (24 bytes of 0xFF) at a time where the picture is blank.
         forEachRow(h, data, [&](const std::uint8_t* s, int n, int y) {
@@ -570,13 +563,8 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
             }
             ++rowsHeld;
         });
-        break;
-    case 32:
-        if (h.masks == std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF})
-            each([](const std::uint8_t* s, int n, Colour* d) { rowBgr(s, n, 4, d); });
-        else
-            each(maskedRow<4>(h));
-        break;
+    } else {
+        withRowDecoder(h, palette, each);
     }
     // forEachRow stops at the first row the file does not reach: the rest
     // are black.
