@@ -362,9 +362,15 @@ TEST(Conversion, InkBitsOfABitmapGiveTheRowsOfItsColours)
         const char* name;
         Bitmap picture;
         GridOptions grid;
+        int size = 0;
+        const char* text = "墨韵 Ty\n书坊g";
     };
+    // At size D a column of cells is 40 pixels, five whole bytes of bits,
+    // and a picture at least as wide gives its rows as they stand.
     const Case cases[] = {
         {"white", Bitmap(64, 640), {}},
+        {"white, one column of whole bytes", Bitmap(64, 100), {}, 3, "墨韵Ty书"},
+        {"pattern, one column of whole bytes", pattern, {}, 3, "墨g"},
         {"black", Bitmap(64, 640, kBlack), {}},
         {"narrow", Bitmap(10, 640), {}},
         {"short, laid as bands", Bitmap(300, 20), {.splitLines = true, .horizontal = true}},
@@ -373,7 +379,7 @@ TEST(Conversion, InkBitsOfABitmapGiveTheRowsOfItsColours)
     for (const Case& c : cases) {
         const std::string path = (dir / (std::string(c.name) + ".bmp")).string();
         writeImage(c.picture, path);
-        ConversionInputs inputs = withText("墨韵 Ty\n书坊g");
+        ConversionInputs inputs = withText(c.text, c.size);
         inputs.foreground = "#";
         inputs.background = ".";
         DrawingOptions options;

@@ -161,17 +161,28 @@ private:
 void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
 {
     const ArtSize size = plan.artSize();
+    const Colour ink = plan.options().ink;
     const long long shared = std::min(size.pieces, picture.width());
+    const auto bytes = std::size_t((size.pieces + 7) / 8);
+    InkBand below(size.pieces, 1);
+    std::memset(below.row(0), 0xFF, bytes);
+    clearBits(below.row(0), size.pieces, (long long)bytes * 8);
+    // A picture row that covers the art in whole bytes is the mask row as
+    // it stands; any other is copied, with ink past the picture's edge.
+    const bool asItStands = picture.width() >= size.pieces && size.pieces % 8 == 0;
     InkBand line(size.pieces, 1);
     std::uint8_t* bits = line.row(0);
     for (long long y = 0; y < size.rows; ++y) {
-        std::memset(bits, 0xFF, std::size_t((size.pieces + 7) / 8));
-        clearBits(bits, size.pieces, (size.pieces + 7) / 8 * 8);
-        if (y < picture.height()) {
+        if (y >= picture.height()) {
+            sink.row(MaskRow(below.row(0), size.pieces, ink));
+        } else if (asItStands) {
+            sink.row(MaskRow(picture.row(int(y)), size.pieces, ink));
+        } else {
+            std::memcpy(bits, below.row(0), bytes);
             clearBits(bits, 0, shared);
             orBits(bits, 0, picture.row(int(y)), 0, shared);
+            sink.row(MaskRow(bits, size.pieces, ink));
         }
-        sink.row(MaskRow(bits, size.pieces, plan.options().ink));
     }
 }
 
