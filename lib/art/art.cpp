@@ -35,7 +35,9 @@ std::string distinctCharacters(std::string_view text)
     return out;
 }
 
-Canvas canvasFor(const ArtPlan& plan, Bitmap& surface)
+// A canvas on a picture in colour or in ink bits, set up as the plan says.
+template <typename Surface>
+Canvas canvasFor(const ArtPlan& plan, Surface& surface)
 {
     Canvas canvas(surface, plan.state().faces);
     canvas.setInk(plan.options().ink);
@@ -51,23 +53,11 @@ public:
 
     void row(std::span<const Colour> pixels)
     {
-        const Colour* const src = pixels.data();
         const long long inside = std::min<long long>((long long)pixels.size(), width_);
         std::uint8_t* const out = bits_.data();
-        long long x = 0;
-        for (; x + 8 <= inside; x += 8) {
-            unsigned byte = 0;
-            for (int k = 0; k < 8; ++k)
-                byte |= unsigned(src[x + k] != kWhite) << k;
-            out[x >> 3] = std::uint8_t(byte);
-        }
-        if (x < width_) {
-            std::fill(out + (x >> 3), out + bits_.size(), std::uint8_t(0));
-            for (; x < width_; ++x)
-                if (x >= inside || src[x] != kWhite)
-                    out[x >> 3] |= std::uint8_t(1u << (x & 7));
-        }
-        sink_.row(MaskRow(out, width_, src, inside));
+        packInk(pixels.data(), inside, out);
+        setBits(out, inside, width_);
+        sink_.row(MaskRow(out, width_, pixels.data(), inside));
     }
 
 private:
@@ -88,9 +78,9 @@ bool drawNextRow(Canvas& canvas, GridWalker& walker, std::vector<GridWalker::Cel
     return true;
 }
 
-}  // namespace
-
-void draw(const ArtPlan& plan, Bitmap& surface)
+// The whole grid, row of cells after row of cells, from the surface's top.
+template <typename Surface>
+void drawGrid(const ArtPlan& plan, Surface& surface)
 {
     const int pitch = plan.pitch();
     Canvas canvas = canvasFor(plan, surface);
@@ -98,6 +88,13 @@ void draw(const ArtPlan& plan, Bitmap& surface)
     std::vector<GridWalker::Cell> cells;
     for (long long row = 0; drawNextRow(canvas, walker, cells, row * pitch, pitch); ++row) {
     }
+}
+
+}  // namespace
+
+void draw(const ArtPlan& plan, Bitmap& surface)
+{
+    drawGrid(plan, surface);
 }
 
 void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink)
@@ -124,18 +121,6 @@ void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, 
 }
 
 namespace {
-
-void drawOnInk(const ArtPlan& plan, InkBand& picture)
-{
-    const int pitch = plan.pitch();
-    Canvas canvas(picture, plan.state().faces);
-    canvas.setInk(plan.options().ink);
-    canvas.setCell(pitch);
-    GridWalker walker(plan.state().grid);
-    std::vector<GridWalker::Cell> cells;
-    for (long long row = 0; drawNextRow(canvas, walker, cells, row * pitch, pitch); ++row) {
-    }
-}
 
 // Ink bits as colours for the image writer: white, or the ink colour.
 class InkRows final : public PictureRows {
@@ -165,8 +150,7 @@ void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
     const long long shared = std::min(size.pieces, picture.width());
     const auto bytes = std::size_t((size.pieces + 7) / 8);
     InkBand below(size.pieces, 1);
-    std::memset(below.row(0), 0xFF, bytes);
-    clearBits(below.row(0), size.pieces, (long long)bytes * 8);
+    setBits(below.row(0), 0, size.pieces);
     // A picture row that covers the art in whole bytes is the mask row as
     // it stands; any other is copied, with ink past the picture's edge.
     const bool asItStands = picture.width() >= size.pieces && size.pieces % 8 == 0;
@@ -191,7 +175,7 @@ void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
 void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
 {
     InkBand picture = decodeBmpInk(readBmpBytes(path).bytes());
-    drawOnInk(plan, picture);
+    drawGrid(plan, picture);
     sampleInk(plan, picture, sink);
 }
 
@@ -202,7 +186,7 @@ void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink
     if (size.width > INT_MAX || size.height > INT_MAX)
         throw std::bad_alloc();
     InkBand picture(size.width, int(size.height));
-    drawOnInk(plan, picture);
+    drawGrid(plan, picture);
     writeImage(InkRows(picture, plan.options().ink), image);
     image.flush();
     sampleInk(plan, picture, sink);
@@ -218,9 +202,7 @@ void convertOnBlank(const ArtPlan& plan, RowSink& sink)
     // unit reaches as far as its farthest glyph, so the text's distinct
     // characters tell, and each unit is laid out only when it is drawn.
     InkBand band;
-    Canvas canvas(band, plan.state().faces);
-    canvas.setInk(ink);
-    canvas.setCell(int(pitch));
+    Canvas canvas = canvasFor(plan, band);
     const Reach reach = canvas.reachBound(distinctCharacters(plan.inputs().text));
     const long long above = -reach.top;
     const long long below = std::max<long long>(pitch, reach.bottom);

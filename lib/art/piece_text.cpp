@@ -49,13 +49,6 @@ char* PieceText::write(const MaskRow& row, char* to) const
     return to;
 }
 
-void PieceText::append(const MaskRow& row, std::string& out) const
-{
-    const std::size_t start = out.size();
-    out.resize(start + room(row.pieces()));
-    out.resize(std::size_t(write(row, out.data() + start) - out.data()));
-}
-
 void TextRows::row(const MaskRow& row)
 {
     const std::size_t room = pieces_.room(row.pieces());

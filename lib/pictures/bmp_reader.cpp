@@ -487,26 +487,6 @@ Bitmap readBmpFile(const std::string& path)
     return decodeBmp(readBmpBytes(path).bytes());
 }
 
-namespace {
-
-// A decoded row's pixels as ink bits: exactly white is blank.
-void packInk(const Colour* pixels, int width, std::uint8_t* bits)
-{
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        unsigned byte = 0;
-        for (int k = 0; k < 8; ++k)
-            byte |= unsigned(pixels[x + k] != kWhite) << k;
-        bits[x >> 3] = std::uint8_t(byte);
-    }
-    for (; x < width; ++x) {
-        const auto bit = std::uint8_t(1u << (x & 7));
-        bits[x >> 3] = pixels[x] != kWhite ? std::uint8_t(bits[x >> 3] | bit) : std::uint8_t(bits[x >> 3] & ~bit);
-    }
-}
-
-}  // namespace
-
 InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
@@ -569,9 +549,7 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
     // forEachRow stops at the first row the file does not reach: the rest
     // are black.
     for (int r = rowsHeld; r < h.height; ++r) {
-        std::uint8_t* bits = ink.row(h.topDown ? r : h.height - 1 - r);
-        std::memset(bits, 0xFF, std::size_t((h.width + 7) / 8));
-        clearBits(bits, h.width, (h.width + 7) / 8 * 8);
+        setBits(ink.row(h.topDown ? r : h.height - 1 - r), 0, h.width);
     }
     return ink;
 }

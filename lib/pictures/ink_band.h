@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "charart/bitmap.h"
+
 namespace charart {
 
 // Copies `count` bits, starting at bit `from` of `src`, onto the bits
@@ -52,6 +54,41 @@ inline void clearBits(std::uint8_t* bits, long long from, long long to)
     bits[firstByte] &= keepBelow;
     std::memset(bits + firstByte + 1, 0, std::size_t(lastByte - firstByte - 1));
     bits[lastByte] &= keepAbove;
+}
+
+// Sets bits [from, to) of `bits`.
+inline void setBits(std::uint8_t* bits, long long from, long long to)
+{
+    if (from >= to)
+        return;
+    const long long firstByte = from >> 3;
+    const long long lastByte = (to - 1) >> 3;
+    const auto fromBit = std::uint8_t(~((1u << (from & 7)) - 1));
+    const auto toBit = std::uint8_t((2u << ((to - 1) & 7)) - 1);
+    if (firstByte == lastByte) {
+        bits[firstByte] |= std::uint8_t(fromBit & toBit);
+        return;
+    }
+    bits[firstByte] |= fromBit;
+    std::memset(bits + firstByte + 1, 0xFF, std::size_t(lastByte - firstByte - 1));
+    bits[lastByte] |= toBit;
+}
+
+// Writes bits [0, count) of `bits` from `pixels`: a pixel of exactly white
+// is blank, any other ink. Whole bytes are judged at a time.
+inline void packInk(const Colour* pixels, long long count, std::uint8_t* bits)
+{
+    long long x = 0;
+    for (; x + 8 <= count; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k)
+            byte |= unsigned(pixels[x + k] != kWhite) << k;
+        bits[x >> 3] = std::uint8_t(byte);
+    }
+    for (; x < count; ++x) {
+        const auto bit = std::uint8_t(1u << (x & 7));
+        bits[x >> 3] = pixels[x] != kWhite ? std::uint8_t(bits[x >> 3] | bit) : std::uint8_t(bits[x >> 3] & ~bit);
+    }
 }
 
 // Rows of pixels that are ink or blank, a bit each: the blank surface,

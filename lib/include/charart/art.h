@@ -141,8 +141,6 @@ public:
     // Writes the row's text from `to`, which has room() bytes; returns the
     // end of the text.
     char* write(const MaskRow& row, char* to) const;
-    // Appends the row's text to `out`.
-    void append(const MaskRow& row, std::string& out) const;
 
 private:
     std::string ink_;
