@@ -110,6 +110,19 @@ expect_clipboard() {
     done
 }
 
+
+# A click in the window started in folder $1 brings the error box captioned
+# with the program's name and leaves the clipboard alone; $2 says what went
+# wrong otherwise.
+expect_error_box() {
+    hold_clipboard "held before the click"
+    start_window "$1"
+    xdotool key --delay 100 Tab space
+    box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
+    [ -n "$box" ] || fail "$2"
+    [ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
+    stop_window
+}
 # 1. A conversion reaches the real clipboard, byte for byte.
 mkdir "$work/ok" "$work/missing" "$work/fifo"
 cp "$back" "$work/ok/back.bmp"
@@ -125,13 +138,7 @@ stop_window
 
 # 2. A missing back.bmp is reported in a box captioned with the program's
 #    name, and the clipboard keeps what it held.
-hold_clipboard "held before the click"
-start_window "$work/missing"
-xdotool key --delay 100 Tab space
-box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
-[ -n "$box" ] || fail "no error box captioned \"charart\" appeared"
-[ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
-stop_window
+expect_error_box "$work/missing" "no error box captioned \"charart\" appeared"
 
 # 3. A FIFO with no writer fails the click at once. The box is answered and
 #    the window must take the keyboard again; a click stuck in the read
@@ -183,13 +190,7 @@ if [ -n "$build" ]; then
 
     # 6. Neither back.bmp: the error box, and the clipboard left alone.
     rm "$work/prefix/share/charart/back.bmp"
-    hold_clipboard "held before the click"
-    start_window "$work/empty"
-    xdotool key --delay 100 Tab space
-    box=$(timeout 30 xdotool search --sync --onlyvisible --name '^charart$' | head -n 1)
-    [ -n "$box" ] || fail "the installed window without any back.bmp brought no error box"
-    [ "$(read_clipboard)" = "held before the click" ] || fail "the failed click changed the clipboard"
-    stop_window
+    expect_error_box "$work/empty" "the installed window without any back.bmp brought no error box"
 fi
 
 echo "xvfb_smoke: ok"
