@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <cstdint>
@@ -145,6 +146,52 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
                  ", so the rows will not line up in this terminal; try --format ansi, or --fg '##' --bg '  '");
 }
 
+// Whether ansi art shows the chosen colours: as --color says, and by
+// default only on a terminal, unless NO_COLOR (set and not empty) says no.
+bool ansiInColour(const cli::Options& options)
+{
+    switch (options.colourWhen) {
+    case cli::Options::ColourWhen::Always: return true;
+    case cli::Options::ColourWhen::Never: return false;
+    case cli::Options::ColourWhen::Auto: break;
+    }
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour && *noColour)
+        return false;
+    return options.outputFile == "-" && isatty(STDOUT_FILENO);
+}
+
+bool colourChosen(const cli::Options& options)
+{
+    return options.ink || options.paper;
+}
+
+// Colours asked for where they can show, with no format named, get the
+// format that shows them in a terminal.
+void showChosenColours(cli::Options& options)
+{
+    if (colourChosen(options) && !options.formatGiven && ansiInColour(options))
+        options.format = ArtFormat::Ansi;
+}
+
+// The colours the format carries: html and svg always, ansi when it is
+// in colour, text never.
+std::optional<ArtColours> artColours(const cli::Options& options)
+{
+    if (!colourChosen(options) || options.format == ArtFormat::Text ||
+        (options.format == ArtFormat::Ansi && !ansiInColour(options)))
+        return std::nullopt;
+    return ArtColours{options.ink.value_or(InkColours{}), options.paper};
+}
+
+// Terminals that take 24-bit colour say so in COLORTERM.
+bool terminalTakesTrueColour()
+{
+    const char* colourTerm = std::getenv("COLORTERM");
+    const std::string_view value = colourTerm ? colourTerm : "";
+    return value == "truecolor" || value == "24bit";
+}
+
 // Draws and writes the art. Every output is opened, the fill strings checked
 // against the output and the drawing's size against the image format before
 // the first row; the drawing is saved to its temporary file before the first
@@ -166,17 +213,22 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.title = titleSource(inputs.text);
     style.size = plan.artSize();
     style.scale = options.scale;
+    style.colours = artColours(options);
+    style.trueColour = terminalTakesTrueColour();
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
-    // A picture given and saved is held whole, in colour; otherwise the art
-    // is drawn as ink bits, a bit a pixel: on the given picture, on the
-    // whole blank surface when it is saved, or on the blank surface band by
-    // band. A picture the image format cannot hold is refused before a
-    // huge surface is drawn for nothing.
+    // A picture given and saved, or whose colours the ink takes, is held
+    // whole, in colour; otherwise the art is drawn as ink bits, a bit a
+    // pixel: on the given picture, on the whole blank surface when it is
+    // saved, or on the blank surface band by band. A picture the image
+    // format cannot hold is refused before a huge surface is drawn for
+    // nothing.
+    const bool inkFromPicture = style.colours && style.colours->ink.fromPicture;
     std::optional<Bitmap> picture;
-    if (options.backgroundFile && image) {
+    if (options.backgroundFile && (image || inkFromPicture)) {
         picture = readBmpFile(*options.backgroundFile);
-        checkImageSize(image->path(), picture->width(), picture->height());
+        if (image)
+            checkImageSize(image->path(), picture->width(), picture->height());
     } else if (image) {
         const SurfaceSize size = plan.blankSurfaceSize();
         checkImageSize(image->path(), size.width, size.height);
@@ -185,8 +237,10 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
 
     if (picture) {
         draw(plan, *picture);
-        writeImage(*picture, *image);
-        image->flush();
+        if (image) {
+            writeImage(*picture, *image);
+            image->flush();
+        }
         sample(plan, *picture, *writer);
     } else if (image) {
         saveAndConvertOnBlank(plan, *image, *writer);
@@ -277,12 +331,13 @@ void warnIfFaceIsUnknown(FontLibrary& fonts, const std::string& faceName)
 
 int runChecked(const std::vector<std::string>& arguments)
 {
-    const cli::Options options = cli::parseOptions(arguments);
+    cli::Options options = cli::parseOptions(arguments);
     if (options.help)
         return writeInformation(std::string(cli::kUsage) + "\n\n" + cli::helpText(), options.outputFile);
     if (options.version)
         return writeInformation("charart-cli " + std::string(kVersion) + "\n", options.outputFile);
 
+    showChosenColours(options);
     const TextEncoding encoding(options.encoding.empty() ? TextEncoding::localeCharset() : options.encoding);
     // Never taken down: there is nothing to save at exit, and taking
     // fontconfig's configuration down would cost a short run a few percent.
@@ -329,6 +384,57 @@ int runChecked(const std::vector<std::string>& arguments)
     return 0;
 }
 
+// fontconfig writes its diagnostics to C's stderr, several lines for one
+// fault. The program's own lines go through std::cerr, which stays apart
+// from C's stream once sync_with_stdio(false) is set; so C's stream is held
+// in memory for the run, and what fontconfig said is told in the program's
+// one-line, escaped form.
+class HeldLibraryMessages {
+public:
+    HeldLibraryMessages() : original_(stderr)
+    {
+        if (FILE* held = fmemopen(buffer_, sizeof buffer_ - 1, "w")) {
+            setvbuf(held, nullptr, _IONBF, 0);
+            stderr = held;
+        }
+    }
+    ~HeldLibraryMessages() { release(); }
+    HeldLibraryMessages(const HeldLibraryMessages&) = delete;
+    HeldLibraryMessages& operator=(const HeldLibraryMessages&) = delete;
+
+    // What was said, a line an entry; C's stream is the terminal's again.
+    std::vector<std::string> release()
+    {
+        std::vector<std::string> lines;
+        if (stderr == original_)
+            return lines;
+        const long length = std::max(0L, std::ftell(stderr));
+        std::fclose(stderr);
+        stderr = original_;
+        std::string_view said(buffer_, std::size_t(std::min<long>(length, long(sizeof buffer_ - 1))));
+        while (!said.empty()) {
+            const std::size_t end = std::min(said.find('\n'), said.size());
+            if (end > 0)
+                lines.emplace_back(said.substr(0, end));
+            said.remove_prefix(std::min(end + 1, said.size()));
+        }
+        return lines;
+    }
+
+private:
+    FILE* original_;
+    char buffer_[4096] = {};
+};
+
+HeldLibraryMessages* heldMessages = nullptr;
+
+// The first thing a library said, as the cause of a failure that names none.
+std::string heldCause()
+{
+    const std::vector<std::string> lines = heldMessages ? heldMessages->release() : std::vector<std::string>{};
+    return lines.empty() ? std::string() : lines.front();
+}
+
 // The one place a failure becomes a message and an exit status: a wrong
 // command line is told with the usage line (status 2), anything else as the
 // library words it (status 1).
@@ -342,7 +448,11 @@ int run(const std::vector<std::string>& arguments)
             std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
             return 2;
         }
-        complain(asSentence(error.plainly()));
+        // Only the font configuration fails without a cause of its own;
+        // fontconfig said it.
+        const std::string cause =
+            error.plainly() == "cannot read the font configuration" ? heldCause() : std::string();
+        complain(cause.empty() ? asSentence(error.plainly()) : error.plainly() + ": " + cause);
         return 1;
     } catch (const std::bad_alloc&) {
         throw;
@@ -361,10 +471,19 @@ int main(int argc, char** argv)
     holdClosedStandardStreams();
     removeTemporaryFilesOnFatalSignals();
     std::setlocale(LC_ALL, "");
+    std::ios::sync_with_stdio(false);
+    HeldLibraryMessages held;
+    heldMessages = &held;
     try {
-        std::ios::sync_with_stdio(false);
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        const int status = run(std::vector<std::string>(argv + 1, argv + argc));
+        // A run that went well still passes on what the libraries warned
+        // of; a failure is told in its one line.
+        for (const std::string& line : held.release())
+            if (status == 0)
+                complain(line);
+        return status;
     } catch (const std::bad_alloc&) {
+        held.release();
         // Wherever it ran out, the message needs no memory of its own.
         std::fputs("charart-cli: out of memory\n", stderr);
         return 1;

@@ -1,5 +1,6 @@
 #include "cli_option_table.h"
 
+#include "charart/colours.h"
 #include "charart/formats.h"
 #include "charart/settings.h"
 
@@ -64,6 +65,24 @@ std::vector<ValueChoice> formatChoices()
     return choices;
 }
 
+// The colour names, each with the colour it stands for, after `first`.
+std::vector<ValueChoice> colourChoices(std::vector<ValueChoice> first)
+{
+    for (const std::string_view name : colourNames())
+        first.push_back({std::string(name), hexColour(*colourNamed(name))});
+    return first;
+}
+
+std::vector<ValueChoice> gradientChoices()
+{
+    return {{"horizontal", "left to right"}, {"vertical", "top to bottom"}, {"diagonal", "top left to bottom right"}};
+}
+
+std::vector<ValueChoice> colourWhenChoices()
+{
+    return {{"auto", "ansi in colour on a terminal"}, {"always", "ansi in colour"}, {"never", "ansi in reverse video"}};
+}
+
 std::vector<OptionRow> makeOptions()
 {
     return {
@@ -126,6 +145,31 @@ std::vector<OptionRow> makeOptions()
          "grow N times while its drawing stays the same, so browsers and rsvg-convert show it N times "
          "larger, still sharp. Default 1, a unit a piece. Any other format refuses it.",
          {}},
+        {OptionId::Ink, '\0', "ink", "COLOURS", "ink colour for ansi, html and svg: a name, #rrggbb, a list, "
+         "rainbow or picture",
+         "The colour of the ink in the ansi, html and svg formats: a CSS colour name or #rrggbb; a "
+         "comma-separated list of them, a gradient across the art from the first colour to the last (see "
+         "--gradient); rainbow, the gradient of the rainbow's seven colours; or picture, each ink pixel the "
+         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black). "
+         "Text stays plain text. When standard output is a terminal and neither --format nor "
+         "--color=never is given, colours choose the ansi format.",
+         colourChoices({{"rainbow", "red to violet"}, {"picture", "the colours of the -b picture"}})},
+        {OptionId::Gradient, '\0', "gradient", "AXIS", "horizontal, vertical or diagonal (default horizontal)",
+         "Which way a gradient of --ink colours runs: horizontal (left to right, the default), vertical (top "
+         "to bottom) or diagonal (top left to bottom right).",
+         gradientChoices()},
+        {OptionId::Paper, '\0', "paper", "COLOUR", "background colour for ansi, html and svg",
+         "The colour under the art, a CSS colour name or #rrggbb, in the ansi, html and svg formats. Without "
+         "it, ansi keeps the terminal's background, the html page the browser's and the svg picture is "
+         "white.",
+         colourChoices({})},
+        {OptionId::Colour, '\0', "color", "WHEN", "colour ansi: auto, always or never (default auto)",
+         "Whether the ansi format shows the --ink and --paper colours. auto, the default: only when "
+         "standard output is a terminal and NO_COLOR is not set (or empty). always: also in a pipe or a "
+         "file; --color alone means always. never: reverse video, as without colours. Colour is 24-bit when "
+         "COLORTERM is truecolor or 24bit, else the nearest colours of the 256-colour palette. The html and "
+         "svg formats always carry the chosen colours. --colour is the same option.",
+         colourWhenChoices(), false, "always", "colour"},
         {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
          "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
          "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
@@ -195,7 +239,9 @@ std::string optionSignature(const OptionRow& option)
     }
     signature += "--";
     signature += option.longName;
-    if (!option.valueName.empty()) {
+    if (!option.implied.empty()) {
+        signature += "[=" + std::string(option.valueName) + "]";
+    } else if (!option.valueName.empty()) {
         signature += ' ';
         signature += option.valueName;
     }

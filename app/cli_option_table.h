@@ -20,6 +20,10 @@ enum class OptionId {
     Background,
     Format,
     Scale,
+    Ink,
+    Gradient,
+    Paper,
+    Colour,
     Output,
     BackgroundFile,
     Image,
@@ -46,6 +50,10 @@ struct OptionRow {
     std::string details;         // the manual page and the README: plain sentences
     std::vector<ValueChoice> choices = {};  // offered on completion
     bool completesFiles = false;                // the value names a file
+    // The value comes only after "=" and may be left out, as in
+    // --color[=WHEN]; alone, the option takes `implied`.
+    std::string_view implied = {};
+    std::string_view alias = {};  // another long name the parser takes
 };
 
 std::span<const OptionRow> options();

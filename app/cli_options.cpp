@@ -138,6 +138,17 @@ int parseWholeNumber(const std::string& value, std::string_view option, int leas
     return number;
 }
 
+Options::ColourWhen parseColourWhen(const std::string& value)
+{
+    if (value == "auto")
+        return Options::ColourWhen::Auto;
+    if (value == "always")
+        return Options::ColourWhen::Always;
+    if (value == "never")
+        return Options::ColourWhen::Never;
+    throw usageError("invalid --color '" + value + "': use auto, always or never");
+}
+
 // Writing one file twice, or over a file being read (the bitmap, the font
 // file, standard input), would lose one of them. Files are told apart by device and inode,
 // so another name, a hard link or a symbolic link is no way round it.
@@ -186,6 +197,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
     std::vector<std::string> words;
     bool onlyWords = false;
     bool scaleGiven = false;
+    GradientDirection gradient = GradientDirection::Horizontal;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (onlyWords || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -204,7 +216,9 @@ Options parseOptions(const std::vector<std::string>& arguments)
                 name = argument.substr(0, equals);
                 attached = argument.substr(equals + 1);
             }
-            option = findOption([&](const OptionRow& o) { return name.substr(2) == o.longName; });
+            option = findOption([&](const OptionRow& o) {
+                return name.substr(2) == o.longName || (!o.alias.empty() && name.substr(2) == o.alias);
+            });
         } else {
             if (argument.size() > 2) {
                 name = argument.substr(0, 2);
@@ -215,7 +229,9 @@ Options parseOptions(const std::vector<std::string>& arguments)
         if (!option)
             throw usageError("unknown option '" + name + "'");
         std::string value;
-        if (option->valueName.empty()) {
+        if (!option->implied.empty()) {
+            value = attached.value_or(std::string(option->implied));
+        } else if (option->valueName.empty()) {
             if (attached)
                 throw usageError("option '" + name + "' takes no value");
         } else if (attached) {
@@ -287,6 +303,24 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.scale = parseWholeNumber(value, "--scale", 1, 1000);
             scaleGiven = true;
             break;
+        case OptionId::Ink:
+            options.ink = inkColoursNamed(value, "--ink");
+            break;
+        case OptionId::Gradient:
+            if (const auto direction = gradientNamed(value))
+                gradient = *direction;
+            else
+                throw usageError("invalid --gradient '" + value + "': use horizontal, vertical or diagonal");
+            break;
+        case OptionId::Paper:
+            if (const auto colour = colourNamed(value))
+                options.paper = *colour;
+            else
+                throw usageError("invalid --paper colour '" + value + "': use a CSS colour name or #rrggbb");
+            break;
+        case OptionId::Colour:
+            options.colourWhen = parseColourWhen(value);
+            break;
         case OptionId::Encoding:
             options.encoding = value;
             break;
@@ -305,6 +339,11 @@ Options parseOptions(const std::vector<std::string>& arguments)
         }
     }
     checkDistinctFiles(options);
+    if (options.ink) {
+        options.ink->direction = gradient;
+        if (options.ink->fromPicture && !options.backgroundFile)
+            throw usageError("--ink picture takes its colours from a picture: give one with -b FILE");
+    }
     if (scaleGiven && options.format != ArtFormat::Svg)
         throw usageError("--scale applies to --format svg only");
     if (!words.empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "charart/colours.h"
 #include "charart/formats.h"
 #include "cli_option_table.h"
 #include "charart/font_library.h"
@@ -28,6 +29,9 @@ struct Options {
     std::optional<long long> width;  // display columns; unset: the terminal's
     int ppi = kDefaultPpi;
     int scale = 1;         // units a piece of an svg takes
+    std::optional<InkColours> ink;      // set by --ink
+    std::optional<Colour> paper;        // set by --paper
+    enum class ColourWhen { Auto, Always, Never } colourWhen = ColourWhen::Auto;
     std::string encoding;  // empty: the locale's
     bool listFonts = false;
     bool help = false;

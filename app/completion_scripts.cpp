@@ -133,8 +133,9 @@ std::string zshCompletion()
                    std::string(option.longName) + (takesValue ? "=" : "") + "}" +
                    singleQuoted(description + action);
         } else {
-            line = singleQuoted(excluded + "--" + std::string(option.longName) + (takesValue ? "=" : "") + description +
-                                action);
+            // "=-": the value only after "=", and it may be left out.
+            const std::string equals = !option.implied.empty() ? "=-" : takesValue ? "=" : "";
+            line = singleQuoted(excluded + "--" + std::string(option.longName) + equals + description + action);
         }
         argumentLines += "    " + line + " \\\n";
     }

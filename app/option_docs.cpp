@@ -26,7 +26,9 @@ std::string manOptions()
         if (option.shortName)
             text += "*-" + std::string(1, option.shortName) + "*, ";
         text += "*--" + std::string(option.longName) + "*";
-        if (!option.valueName.empty())
+        if (!option.implied.empty())
+            text += "[=_" + std::string(option.valueName) + "_]";
+        else if (!option.valueName.empty())
             text += " _" + std::string(option.valueName) + "_";
         text += "\n\t" + scdocText(option.details) + "\n\n";
     }

@@ -603,11 +603,15 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         std::vector<std::vector<std::string>> spellings = {{longName}};
         if (option.shortName)
             spellings.push_back({std::string{'-', option.shortName}});
-        const bool takesValue = !option.valueName.empty();
+        // An option whose value may be left out takes it after "=" only.
+        const bool takesValue = !option.valueName.empty() && option.implied.empty();
         const std::string value = option.choices.empty() ? "1" : option.choices.front().value;
-        // Options that only apply to one format come with it.
-        const std::vector<std::string> format =
-            option.id == OptionId::Scale ? std::vector<std::string>{"--format", "svg"} : std::vector<std::string>{};
+        // Options that only apply to one format, or to a picture, come with it.
+        std::vector<std::string> format;
+        if (option.id == OptionId::Scale)
+            format = {"--format", "svg"};
+        else if (option.id == OptionId::Ink)
+            format = {"-b", "x.bmp"};
         for (std::vector<std::string> arguments : spellings) {
             arguments.insert(arguments.begin(), format.begin(), format.end());
             if (takesValue) {
@@ -618,7 +622,7 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         }
         std::vector<std::string> joined = format;
         joined.push_back(longName + "=" + value);
-        if (takesValue)
+        if (!option.valueName.empty())
             EXPECT_NO_THROW(parseOptions(joined));
         else
             EXPECT_THROW(parseOptions({longName + "=1"}), charart::Error);

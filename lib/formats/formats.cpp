@@ -31,6 +31,23 @@ void forEachRun(const MaskRow& mask, Run run)
     }
 }
 
+// Calls `run(start, length, ink, colour)` for each run of pieces alike in
+// ink and in colour; a blank run's colour is 0.
+template <typename Run>
+void forEachColourRun(const MaskRow& mask, long long y, const InkPainter& painter, Run run)
+{
+    const long long pieces = mask.pieces();
+    for (long long start = 0; start < pieces;) {
+        const bool ink = mask.ink(start);
+        const Colour colour = ink ? painter.at(start, y, mask) : 0;
+        long long end = start + 1;
+        while (end < pieces && mask.ink(end) == ink && (!ink || painter.at(end, y, mask) == colour))
+            ++end;
+        run(start, end - start, ink, colour);
+        start = end;
+    }
+}
+
 // A row as its fill strings and then the line ending, in a buffer that
 // only ever grows, so a long art costs no allocation a row.
 class FilledLine {
@@ -119,6 +136,52 @@ private:
     std::string line_;
 };
 
+// Two spaces a piece on a background of its colour: the ink's, the
+// paper's, or the terminal's own where no paper was chosen.
+class ColourAnsiWriter : public ArtWriter {
+public:
+    ColourAnsiWriter(const ArtStyle& style, OutputFile& out)
+        : out_(out), ending_(style.lineEnding), painter_(style.colours->ink, style.size),
+          trueColour_(style.trueColour)
+    {
+        paper_ = style.colours->paper ? background(*style.colours->paper) : "\x1b[49m";
+    }
+    void row(const MaskRow& mask) override
+    {
+        line_.clear();
+        std::string current;
+        forEachColourRun(mask, y_++, painter_, [&](long long, long long length, bool ink, Colour colour) {
+            std::string wanted = ink ? background(colour) : paper_;
+            if (wanted != current) {
+                line_ += wanted;
+                current = std::move(wanted);
+            }
+            line_.append(2 * std::size_t(length), ' ');
+        });
+        line_ += "\x1b[0m";
+        line_ += ending_;
+        out_.write(line_);
+    }
+    void finish() override {}
+
+private:
+    std::string background(Colour colour) const
+    {
+        if (!trueColour_)
+            return "\x1b[48;5;" + std::to_string(nearestPaletteIndex(colour)) + "m";
+        return "\x1b[48;2;" + std::to_string(redOf(colour)) + ";" + std::to_string(greenOf(colour)) + ";" +
+               std::to_string(blueOf(colour)) + "m";
+    }
+
+    OutputFile& out_;
+    std::string ending_;
+    InkPainter painter_;
+    bool trueColour_;
+    std::string paper_;
+    std::string line_;
+    long long y_ = 0;
+};
+
 // A document around the rows: its head goes out with the first row, or at
 // the end of an art without rows, and its tail after the last row.
 class DocumentWriter : public ArtWriter {
@@ -147,8 +210,17 @@ protected:
 class HtmlWriter : public DocumentWriter {
 public:
     HtmlWriter(const ArtStyle& style, OutputFile& out)
-        : DocumentWriter(style, out), filled_(escapedForXml(style.ink), escapedForXml(style.blank), style.lineEnding)
+        : DocumentWriter(style, out), filled_(escapedForXml(style.ink), escapedForXml(style.blank), style.lineEnding),
+          ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank)),
+          blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
+                             style.blank.find_first_not_of("\u3000") == std::string::npos)
     {
+        std::string paper;
+        if (style.colours) {
+            painter_.emplace(style.colours->ink, style.size);
+            if (style.colours->paper)
+                paper = "background: " + hexColour(*style.colours->paper) + "; ";
+        }
         // The font list starts with CJK faces that draw ■ and U+3000 at one
         // full width; a Latin fallback would give ■ half of it.
         const std::string& n = ending_;
@@ -158,53 +230,153 @@ public:
                 "pre.charart { font-family: \"Noto Sans Mono CJK SC\", \"Noto Sans CJK SC\", \"Source Han Sans SC\", "
                 "\"WenQuanYi Zen Hei Mono\", \"Sarasa Mono SC\", NSimSun, SimSun, monospace; line-height: 1; "
                 "letter-spacing: 0; word-spacing: 0; white-space: pre; overflow-wrap: normal; "
-                "font-kerning: none; font-variant-ligatures: none; margin: 1em; }" +
+                "font-kerning: none; font-variant-ligatures: none; " + paper + "margin: 1em; }" +
                 n + "</style>" + n + "</head>" + n + "<body>" + n + "<pre class=\"charart\">";
         tail_ = "</pre>" + n + "</body>" + n + "</html>" + n;
     }
     void row(const MaskRow& mask) override
     {
         begin();
-        out_.write(filled_(mask));
+        if (!painter_) {
+            out_.write(filled_(mask));
+            return;
+        }
+        // A span a run of one colour keeps the page small. Blank strings
+        // that draw nothing (spaces, U+3000) stay inside the span, so a
+        // fixed colour is a span a row; a blank that shows keeps the
+        // page's own colour.
+        line_.clear();
+        std::optional<Colour> open;
+        const auto close = [&] {
+            if (open)
+                line_ += "</span>";
+            open.reset();
+        };
+        forEachColourRun(mask, y_++, *painter_, [&](long long, long long length, bool ink, Colour colour) {
+            if (ink && ink_.empty())
+                return;
+            if (!ink && !blankDrawsNothing_)
+                close();
+            if (ink && open != colour) {
+                close();
+                line_ += "<span style=\"color:" + hexColour(colour) + "\">";
+                open = colour;
+            }
+            const std::string& piece = ink ? ink_ : blank_;
+            for (long long i = 0; i < length; ++i)
+                line_ += piece;
+        });
+        close();
+        line_ += ending_;
+        out_.write(line_);
     }
 
 private:
     FilledLine filled_;
+    std::string ink_;
+    std::string blank_;
+    bool blankDrawsNothing_;
+    std::optional<InkPainter> painter_;
+    long long y_ = 0;
 };
+
+// SVG's own linear gradient over the art, with the stops where InkPainter
+// puts them: the first on the first piece's centre, the last on the last's.
+std::string svgGradient(const InkColours& ink, ArtSize size, const std::string& n)
+{
+    const double pieces = double(size.pieces);
+    const double rows = double(size.rows);
+    double x2 = 0.5;
+    double y2 = 0.5;
+    switch (ink.direction) {
+    case GradientDirection::Horizontal: x2 = pieces - 0.5; break;
+    case GradientDirection::Vertical: y2 = rows - 0.5; break;
+    case GradientDirection::Diagonal:
+        // Along (1, 1), so that a piece's share is (x + y) over the sum
+        // of the art's last column and row.
+        x2 = y2 = 0.5 + (pieces + rows - 2) / 2;
+        break;
+    }
+    const auto number = [](double value) {
+        std::string text = std::to_string(value);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+        return text;
+    };
+    std::string defs = "<defs><linearGradient id=\"ink\" gradientUnits=\"userSpaceOnUse\" x1=\"0.5\" y1=\"0.5\" x2=\"" +
+                       number(x2) + "\" y2=\"" + number(y2) + "\">";
+    for (std::size_t i = 0; i < ink.stops.size(); ++i)
+        defs += "<stop offset=\"" + number(double(i) / double(ink.stops.size() - 1)) + "\" stop-color=\"" +
+                hexColour(ink.stops[i]) + "\"/>";
+    return defs + "</linearGradient></defs>" + n;
+}
 
 class SvgWriter : public DocumentWriter {
 public:
     SvgWriter(const ArtStyle& style, OutputFile& out) : DocumentWriter(style, out)
     {
         checkPictureHasPixels(style.size.pieces, style.size.rows);
+        const std::string& n = ending_;
+        std::string paper = "#fff";
+        std::string defs;
+        std::string fill = "#000";
+        if (style.colours) {
+            const InkColours& ink = style.colours->ink;
+            if (style.colours->paper)
+                paper = hexColour(*style.colours->paper);
+            // A gradient is the group's fill, so the rects stay as they
+            // are; only a picture's colours need a fill a run.
+            if (ink.fromPicture) {
+                painter_.emplace(ink, style.size);
+            } else if (ink.stops.size() > 1) {
+                defs = svgGradient(ink, style.size, n);
+                fill = "url(#ink)";
+            } else {
+                fill = hexColour(ink.stops.front());
+            }
+        }
         const std::string w = std::to_string(style.size.pieces);
         const std::string h = std::to_string(style.size.rows);
         // The drawing keeps a unit a piece; the picture's own size scales it.
         const std::string scaledW = std::to_string(style.size.pieces * style.scale);
         const std::string scaledH = std::to_string(style.size.rows * style.scale);
-        const std::string& n = ending_;
         head_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + n + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                 scaledW + "\" height=\"" + scaledH + "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">" + n +
-                "<title>" + titleForXml(style.title) + "</title>" + n + "<rect width=\"" + w + "\" height=\"" + h +
-                "\" fill=\"#fff\"/>" + n + "<g fill=\"#000\">" + n;
+                "<title>" + titleForXml(style.title) + "</title>" + n + defs + "<rect width=\"" + w + "\" height=\"" + h +
+                "\" fill=\"" + paper + "\"/>" + n + "<g fill=\"" + fill + "\">" + n;
         tail_ = "</g>" + n + "</svg>" + n;
     }
     void row(const MaskRow& mask) override
     {
         begin();
         line_.clear();
-        const std::string y = std::to_string(y_++);
-        forEachRun(mask, [&](long long x, long long length, bool ink) {
+        const long long row = y_++;
+        const std::string y = std::to_string(row);
+        const auto rect = [&](long long x, long long length, bool ink) {
             if (ink)
                 line_ += "<rect x=\"" + std::to_string(x) + "\" y=\"" + y + "\" width=\"" + std::to_string(length) +
-                         "\" height=\"1\"/>";
-        });
+                         "\" height=\"1\"";
+            return ink;
+        };
+        if (painter_) {
+            forEachColourRun(mask, row, *painter_, [&](long long x, long long length, bool ink, Colour colour) {
+                if (rect(x, length, ink))
+                    line_ += " fill=\"" + hexColour(colour) + "\"/>";
+            });
+        } else {
+            forEachRun(mask, [&](long long x, long long length, bool ink) {
+                if (rect(x, length, ink))
+                    line_ += "/>";
+            });
+        }
         if (!line_.empty())
             out_.write(line_ + ending_);
     }
 
 private:
     long long y_ = 0;
+    std::optional<InkPainter> painter_;
 };
 
 }  // namespace
@@ -255,7 +427,10 @@ long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view 
 std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out)
 {
     switch (format) {
-    case ArtFormat::Ansi: return std::make_unique<AnsiWriter>(style, out);
+    case ArtFormat::Ansi:
+        if (style.colours)
+            return std::make_unique<ColourAnsiWriter>(style, out);
+        return std::make_unique<AnsiWriter>(style, out);
     case ArtFormat::Html: return std::make_unique<HtmlWriter>(style, out);
     case ArtFormat::Svg: return std::make_unique<SvgWriter>(style, out);
     case ArtFormat::Text: break;

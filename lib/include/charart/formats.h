@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "charart/art.h"
+#include "charart/colours.h"
 
 namespace charart {
 
@@ -58,6 +59,10 @@ struct ArtStyle {
     std::string title;              // the page's title, UTF-8
     ArtSize size;                   // the SVG picture's size, in pieces and rows
     int scale = 1;                  // units an SVG piece takes each way
+    // Colours for ansi, html and svg; unset, ansi is reverse video and html
+    // and svg black on white. Text stays plain either way.
+    std::optional<ArtColours> colours;
+    bool trueColour = true;         // ansi: 24-bit colour, else the 256-colour palette
 };
 
 // Receives the rows and writes them to a file in one format. Nothing is
