@@ -73,8 +73,15 @@ bool readable(const std::string& file)
     return access(file.c_str(), R_OK) == 0;
 }
 
+// fontconfig says only false when a file cannot be parsed, and the parser
+// fails alike on a syntax error and on a buffer it could not get. A
+// megabyte that cannot be had either tells the two apart.
 [[noreturn]] void cannotRead()
 {
+    if (void* volatile probe = std::malloc(std::size_t(1) << 20))
+        std::free(probe);
+    else
+        throw std::bad_alloc();
     throw Error(Error::Kind::Resource, "cannot read the font configuration");
 }
 
