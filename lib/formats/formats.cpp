@@ -219,7 +219,8 @@ public:
         if (style.colours) {
             painter_.emplace(style.colours->ink, style.size);
             if (style.colours->paper)
-                paper = "background: " + hexColour(*style.colours->paper) + "; ";
+                // The paper ends where the art does, however wide the page.
+                paper = "background: " + hexColour(*style.colours->paper) + "; width: max-content; ";
         }
         // The font list starts with CJK faces that draw ■ and U+3000 at one
         // full width; a Latin fallback would give ■ half of it.
