@@ -100,6 +100,15 @@ def check_html(run, folder):
     assert page.count(INK) > 0 and "<pre" in page
 
 
+def check_rainbow_html(run, folder):
+    check_html(run, folder)
+    page = open(os.path.join(folder, "墨韵.html"), encoding="utf-8").read()
+    # The top left starts red and the bottom right ends violet.
+    assert '<span style="color:#ff0000">' in page or '<span style="color:#ff' in page, "no red at the start"
+    colours = re.findall(r'<span style="color:(#[0-9a-f]{6})">', page)
+    assert len(set(colours)) > 7, colours[:10]
+
+
 def check_gbk(run, folder, cli):
     assert run.out == ""
     art = open(os.path.join(folder, "art.txt"), "rb").read()
@@ -116,6 +125,7 @@ CHECKS = {
     "charart-cli -b back.bmp --image drawing.png 墨韵": check_drawing,
     "charart-cli --format ansi 墨韵": check_ansi,
     "charart-cli --format html -o 墨韵.html 墨韵": check_html,
+    "charart-cli --ink rainbow --gradient diagonal --format html -o 墨韵.html 墨韵": check_rainbow_html,
     "echo 墨韵 | iconv -t GBK | charart-cli --encoding gbk --crlf > art.txt": check_gbk,
 }
 
