@@ -129,6 +129,12 @@ GRADIENTS = [
 TEXT = ["-s", "B", "墨韵"]
 
 
+def gradient_cases():
+    """Each case's arguments, --gradient included, its direction and stops."""
+    for arguments, direction, stops in GRADIENTS:
+        yield arguments + (["--gradient", direction] if direction else []), direction, stops
+
+
 class AnsiTest(Folder):
     def check_colours(self, arguments, stops, direction, true_colour):
         environment = {"COLORTERM": "truecolor"} if true_colour else {}
@@ -153,11 +159,10 @@ class AnsiTest(Folder):
                     self.assertLessEqual(max(abs(a - b) for a, b in zip(piece, wanted)), 48, (x, y, wanted))
 
     def test_ink_takes_its_colours_in_24_bits_and_in_the_palette(self):
-        for arguments, direction, stops in GRADIENTS:
+        for arguments, direction, stops in gradient_cases():
             for true_colour in (True, False):
                 with self.subTest(arguments=arguments, true_colour=true_colour):
-                    gradient_arguments = ["--gradient", direction] if direction else []
-                    self.check_colours(arguments + gradient_arguments, stops, direction, true_colour)
+                    self.check_colours(arguments, stops, direction, true_colour)
 
     def test_a_gradient_runs_from_the_first_colour_to_the_last(self):
         rows = self.run_cli(["--format", "ansi", "--color", "--ink", "red,blue", "-w", "0", "--fg", "#",
@@ -236,10 +241,9 @@ class SvgTest(Folder):
     def test_rsvg_draws_the_ink_in_its_colours_on_the_paper(self):
         mask = self.mask(TEXT)
         height, width = len(mask), len(mask[0])
-        for arguments, direction, stops in GRADIENTS:
+        for arguments, direction, stops in gradient_cases():
             with self.subTest(arguments=arguments):
-                gradient_arguments = ["--gradient", direction] if direction else []
-                svg = self.run_cli(["--format", "svg", "--paper", "#fffff0"] + arguments + gradient_arguments + TEXT)
+                svg = self.run_cli(["--format", "svg", "--paper", "#fffff0"] + arguments + TEXT)
                 drawn = self.render(svg)
                 self.assertEqual(drawn.size, (width, height))
                 for y in range(height):
@@ -324,11 +328,9 @@ class HtmlTest(Folder):
     def test_ink_pieces_take_their_colours_in_runs(self):
         mask = self.mask(TEXT)
         height, width = len(mask), len(mask[0])
-        for arguments, direction, stops in GRADIENTS:
+        for arguments, direction, stops in gradient_cases():
             with self.subTest(arguments=arguments):
-                gradient_arguments = ["--gradient", direction] if direction else []
-                page = self.run_cli(["--format", "html", "--fg", "#", "--bg", "\u3000"] + arguments
-                                    + gradient_arguments + TEXT)
+                page = self.run_cli(["--format", "html", "--fg", "#", "--bg", "\u3000"] + arguments + TEXT)
                 parser = Spans("#")
                 parser.feed(page)
                 rows = parser.rows[:-1]
