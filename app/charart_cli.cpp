@@ -167,11 +167,15 @@ bool colourChosen(const cli::Options& options)
 }
 
 // Colours asked for where they can show, with no format named, get the
-// format that shows them in a terminal.
+// format that shows them in a terminal; text cannot show them, and says so.
 void showChosenColours(cli::Options& options)
 {
-    if (colourChosen(options) && !options.formatGiven && ansiInColour(options))
+    if (!colourChosen(options))
+        return;
+    if (!options.formatGiven && ansiInColour(options))
         options.format = ArtFormat::Ansi;
+    else if (options.format == ArtFormat::Text)
+        complain("warning: --ink and --paper colour the ansi, html and svg formats; text stays plain");
 }
 
 // The colours the format carries: html and svg always, ansi when it is

@@ -151,8 +151,8 @@ std::vector<OptionRow> makeOptions()
          "comma-separated list of them, a gradient across the art from the first colour to the last (see "
          "--gradient); rainbow, the gradient of the rainbow's seven colours; or picture, each ink pixel the "
          "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black). "
-         "Text stays plain text. When standard output is a terminal and neither --format nor "
-         "--color=never is given, colours choose the ansi format.",
+         "Text stays plain text, with a warning. When standard output is a terminal and neither --format "
+         "nor --color=never is given, colours choose the ansi format.",
          colourChoices({{"rainbow", "red to violet"}, {"picture", "the colours of the -b picture"}})},
         {OptionId::Gradient, '\0', "gradient", "AXIS", "horizontal, vertical or diagonal (default horizontal)",
          "Which way a gradient of --ink colours runs: horizontal (left to right, the default), vertical (top "

@@ -191,6 +191,17 @@ class AnsiTest(Folder):
         coloured = self.run_cli(["--format", "ansi", "--ink", "red", "--color=always"] + TEXT, NO_COLOR="1")
         self.assertIn("\x1b[48;5;196m", coloured)
 
+    def test_text_stays_plain_with_a_word_on_standard_error(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        for arguments in (["--ink", "red"], ["--paper", "navy", "--format", "text"]):
+            with self.subTest(arguments=arguments):
+                result = subprocess.run([CLI] + arguments + TEXT, cwd=self.dir, capture_output=True, env=env,
+                                        timeout=60)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout.decode(), self.run_cli(TEXT))
+                self.assertEqual(result.stderr.decode().count("\n"), 1)
+                self.assertIn("text stays plain", result.stderr.decode())
+
     def test_a_terminal_gets_coloured_ansi_unless_no_color(self):
         for environment, coloured in [({}, True), ({"NO_COLOR": "1"}, False)]:
             with self.subTest(environment=environment):
