@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "charart/formats.h"
-#include "charart/bmp_reader.h"
+#include "charart/picture_file.h"
 #include "charart_version.h"
 #include "cli_options.h"
 #include "charart/art.h"
@@ -150,7 +150,12 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
 // the first row; the drawing is saved to its temporary file before the first
 // row too. So a run that fails leaves nothing on standard output and every
 // file as it was.
-void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncoding& encoding)
+//
+// `picture` is the -b picture when it had to be read before the plan
+// (--fit makes the art its size); otherwise it is read here, as
+// `pictureOptions` say.
+void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOptions& pictureOptions,
+              std::optional<Bitmap> picture, const TextEncoding& encoding)
 {
     OutputFile out(options.outputFile);
     std::optional<OutputFile> image;
@@ -168,14 +173,14 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.scale = options.scale;
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
-    // A picture given and saved is held whole, in colour; otherwise the art
-    // is drawn as ink bits, a bit a pixel: on the given picture, on the
-    // whole blank surface when it is saved, or on the blank surface band by
-    // band. A picture the image format cannot hold is refused before a
-    // huge surface is drawn for nothing.
-    std::optional<Bitmap> picture;
-    if (options.backgroundFile && image) {
-        picture = readBmpFile(*options.backgroundFile);
+    // A picture given and saved, or fitted, is held whole, in colour;
+    // otherwise the art is drawn as ink bits, a bit a pixel: on the given
+    // bitmap, on the whole blank surface when it is saved, or on the blank
+    // surface band by band. A picture the image format cannot hold is
+    // refused before a huge surface is drawn for nothing.
+    if (options.backgroundFile && image && !picture)
+        picture = readPictureFile(*options.backgroundFile, pictureOptions);
+    if (picture && image) {
         checkImageSize(image->path(), picture->width(), picture->height());
     } else if (image) {
         const SurfaceSize size = plan.blankSurfaceSize();
@@ -185,13 +190,15 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
 
     if (picture) {
         draw(plan, *picture);
-        writeImage(*picture, *image);
-        image->flush();
+        if (image) {
+            writeImage(*picture, *image);
+            image->flush();
+        }
         sample(plan, *picture, *writer);
     } else if (image) {
         saveAndConvertOnBlank(plan, *image, *writer);
     } else if (options.backgroundFile) {
-        convertOnBmp(plan, *options.backgroundFile, *writer);
+        convertOnPictureFile(plan, *options.backgroundFile, pictureOptions, *writer);
     } else {
         convertOnBlank(plan, *writer);
     }
@@ -325,7 +332,18 @@ int runChecked(const std::vector<std::string>& arguments)
     drawing.fontFile = options.fontFile;
     drawing.grid.pieceColumns = pieceColumns(options.format, inputs.foreground, inputs.background);
 
-    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), encoding);
+    // --fit makes the art the scaled picture's size, so that picture is
+    // read before the plan is made.
+    PictureOptions picture;
+    picture.threshold = options.threshold;
+    picture.width = options.fit ? piecesAcross(drawing.grid) : 0;
+    std::optional<Bitmap> fitted;
+    if (options.fit) {
+        fitted = readPictureFile(*options.backgroundFile, picture);
+        drawing.atLeast = {fitted->height(), fitted->width()};
+    }
+
+    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), picture, std::move(fitted), encoding);
     return 0;
 }
 

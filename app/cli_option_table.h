@@ -22,6 +22,8 @@ enum class OptionId {
     Scale,
     Output,
     BackgroundFile,
+    Threshold,
+    Fit,
     Image,
     Crlf,
     Ppi,

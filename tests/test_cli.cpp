@@ -605,9 +605,12 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
             spellings.push_back({std::string{'-', option.shortName}});
         const bool takesValue = !option.valueName.empty();
         const std::string value = option.choices.empty() ? "1" : option.choices.front().value;
-        // Options that only apply to one format come with it.
-        const std::vector<std::string> format =
-            option.id == OptionId::Scale ? std::vector<std::string>{"--format", "svg"} : std::vector<std::string>{};
+        // Options that only apply to one format, or to a picture, come
+        // with it.
+        const std::vector<std::string> format = option.id == OptionId::Scale ? std::vector<std::string>{"--format", "svg"}
+                                                : option.id == OptionId::Threshold || option.id == OptionId::Fit
+                                                    ? std::vector<std::string>{"-b", "picture.png"}
+                                                    : std::vector<std::string>{};
         for (std::vector<std::string> arguments : spellings) {
             arguments.insert(arguments.begin(), format.begin(), format.end());
             if (takesValue) {
