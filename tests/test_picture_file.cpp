@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charart/bmp_reader.h"
@@ -128,7 +129,8 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"jpeg-truncated-header.jpg", invalid("jpeg-truncated-header.jpg", "JPEG", "it ends before its frame header")},
         {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "IDAT: CRC error")},
         {"png-too-many-pixels.png",
-         Failure{Error::Kind::Resource, "picture 20000×20000 in \"" + (kData / "bad" / "png-too-many-pixels.png").string() +
+         Failure{Error::Kind::Resource, "picture 20000×20000 in \"" +
+                                            (kData / "bad" / "png-too-many-pixels.png").string() +
                                             "\" is larger than the 64-megapixel limit"}},
         {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
         {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
@@ -189,14 +191,16 @@ TEST(PictureFile, FormatIsToldByContentNotName)
     const Bytes png = readAll(kData / "good" / "picture.png");
     const Bytes bmp = readAll(kData / "good" / "picture.bmp");
     EXPECT_EQ(decodePicture(png, "picture.bmp"), decodePicture(bmp, "picture.png"));
-    const Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', ' ', 'a', 't', ' ', 'a', 'l', 'l'};
+    const std::string_view words = "not a picture at all";
+    const Bytes text(words.begin(), words.end());
     EXPECT_EQ(failureOf([&] { decodePicture(text, "x.png"); })->message, "Bitmap image is not valid");
     EXPECT_TRUE(decodePicture({}, "empty.png").empty());
     // A signature followed by anything else is a broken file of that
     // format, never a bitmap.
     Bytes broken = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     broken.insert(broken.end(), bmp.begin(), bmp.end());
-    EXPECT_TRUE(failureOf([&] { decodePicture(broken, "x.bmp"); })->message.starts_with("\"x.bmp\" is not a valid PNG"));
+    const auto failure = failureOf([&] { decodePicture(broken, "x.bmp"); });
+    EXPECT_TRUE(failure->message.starts_with("\"x.bmp\" is not a valid PNG")) << failure->message;
 }
 
 // A pixel whose luma (299 R + 587 G + 114 B thousandths) is below the
@@ -206,7 +210,8 @@ TEST(PictureFile, ThresholdKeepsDarkerPixelsAndWhitensTheRest)
     const Bitmap picture = readPictureFile((kData / "good" / "picture.png").string());
     for (const int percent : {0, 30, 50, 75, 100}) {
         SCOPED_TRACE(percent);
-        const Bitmap judged = readPictureFile((kData / "good" / "picture.png").string(), {.width = 0, .threshold = percent});
+        const PictureOptions options{.width = 0, .threshold = percent};
+        const Bitmap judged = readPictureFile((kData / "good" / "picture.png").string(), options);
         int ink = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x) {
@@ -236,7 +241,8 @@ TEST(PictureFile, ScalingKeepsTheAspectRatioAndTheColours)
     };
     for (const Case c : {Case{24, 20}, Case{10, 8}, Case{1, 1}, Case{96, 80}, Case{48, 40}, Case{7, 6}}) {
         SCOPED_TRACE(c.width);
-        const Bitmap scaled = decodePicture(readAll(kData / "good" / "picture.png"), "picture.png", {.width = c.width, .threshold = {}});
+        const PictureOptions options{.width = c.width, .threshold = {}};
+        const Bitmap scaled = decodePicture(readAll(kData / "good" / "picture.png"), "picture.png", options);
         EXPECT_EQ(scaled.width(), c.width);
         EXPECT_EQ(scaled.height(), c.height);
         if (c.width == 48) {
