@@ -28,7 +28,8 @@ ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingO
       points(sizeEntry(inputs.sizeChoice).points),
       pitch(sizeEntry(inputs.sizeChoice).cellPitch),
       grid(inputs.text, options.grid, pitch),
-      art{std::max(grid.rows() * pitch, options.atLeast.rows), std::max(grid.columns() * pitch, options.atLeast.pieces)},
+      art{std::max(grid.rows() * pitch, options.atLeast.rows),
+          std::max(grid.columns() * pitch, options.atLeast.pieces)},
       blank{art.pieces, art.rows},
       faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
 {

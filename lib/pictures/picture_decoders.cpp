@@ -64,7 +64,8 @@ Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name)
     int height = 0;
     int subsampling = 0;
     int colourSpace = 0;
-    if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colourSpace) != 0)
+    if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
+                            &colourSpace) != 0)
         failPicture(name, "JPEG", tjGetErrorStr2(decoder.get()));
     // A file cut short before its frame header reads as tables alone.
     if (width <= 0 || height <= 0)
