@@ -16,7 +16,7 @@ RUN_DIR ?= $(BUILD)/run
 
 FUZZ_SECONDS ?= 600
 TEST_FUZZ_SECONDS ?= 60
-FUZZERS = fuzz_bmp_reader fuzz_conversion
+FUZZERS = fuzz_bmp_reader fuzz_picture_reader fuzz_conversion
 
 .PHONY: all deps build run test test-unit test-sanitize test-package deb fuzz fuzz-build install clean bench readme-options
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "charart/formats.h"
-#include "charart/bmp_reader.h"
+#include "charart/picture_file.h"
 #include "charart_version.h"
 #include "cli_options.h"
 #include "charart/art.h"
@@ -201,7 +201,12 @@ bool terminalTakesTrueColour()
 // the first row; the drawing is saved to its temporary file before the first
 // row too. So a run that fails leaves nothing on standard output and every
 // file as it was.
-void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncoding& encoding)
+//
+// `picture` is the -b picture when it had to be read before the plan
+// (--fit makes the art its size); otherwise it is read here, as
+// `pictureOptions` say.
+void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOptions& pictureOptions,
+              std::optional<Bitmap> picture, const TextEncoding& encoding)
 {
     OutputFile out(options.outputFile);
     std::optional<OutputFile> image;
@@ -221,18 +226,17 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     style.trueColour = terminalTakesTrueColour();
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
 
-    // A picture given and saved, or whose colours the ink takes, is held
-    // whole, in colour; otherwise the art is drawn as ink bits, a bit a
-    // pixel: on the given picture, on the whole blank surface when it is
-    // saved, or on the blank surface band by band. A picture the image
+    // A picture given and saved, fitted, or whose colours the ink takes,
+    // is held whole, in colour; otherwise the art is drawn as ink bits, a
+    // bit a pixel: on the given bitmap, on the whole blank surface when it
+    // is saved, or on the blank surface band by band. A picture the image
     // format cannot hold is refused before a huge surface is drawn for
     // nothing.
     const bool inkFromPicture = style.colours && style.colours->ink.fromPicture;
-    std::optional<Bitmap> picture;
-    if (options.backgroundFile && (image || inkFromPicture)) {
-        picture = readBmpFile(*options.backgroundFile);
-        if (image)
-            checkImageSize(image->path(), picture->width(), picture->height());
+    if (options.backgroundFile && (image || inkFromPicture) && !picture)
+        picture = readPictureFile(*options.backgroundFile, pictureOptions);
+    if (picture && image) {
+        checkImageSize(image->path(), picture->width(), picture->height());
     } else if (image) {
         const SurfaceSize size = plan.blankSurfaceSize();
         checkImageSize(image->path(), size.width, size.height);
@@ -249,7 +253,7 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const TextEncodi
     } else if (image) {
         saveAndConvertOnBlank(plan, *image, *writer);
     } else if (options.backgroundFile) {
-        convertOnBmp(plan, *options.backgroundFile, *writer);
+        convertOnPictureFile(plan, *options.backgroundFile, pictureOptions, *writer);
     } else {
         convertOnBlank(plan, *writer);
     }
@@ -384,7 +388,18 @@ int runChecked(const std::vector<std::string>& arguments)
     drawing.fontFile = options.fontFile;
     drawing.grid.pieceColumns = pieceColumns(options.format, inputs.foreground, inputs.background);
 
-    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), encoding);
+    // --fit makes the art the scaled picture's size, so that picture is
+    // read before the plan is made.
+    PictureOptions picture;
+    picture.threshold = options.threshold;
+    picture.width = options.fit ? piecesAcross(drawing.grid) : 0;
+    std::optional<Bitmap> fitted;
+    if (options.fit) {
+        fitted = readPictureFile(*options.backgroundFile, picture);
+        drawing.atLeast = {fitted->height(), fitted->width()};
+    }
+
+    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), picture, std::move(fitted), encoding);
     return 0;
 }
 

@@ -183,13 +183,31 @@ std::vector<OptionRow> makeOptions()
          "standard input, by any name, is a usage error.",
          {}, true},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
-         "draw on this BMP instead of a blank surface",
-         "Draw on this BMP picture, the grid laid from its top-left corner. It bounds the surface, and "
+         "draw on this picture (BMP, PNG, JPEG, GIF or WebP) instead of a blank surface",
+         "Draw on this picture, the grid laid from its top-left corner: a BMP, PNG, JPEG, GIF (its first "
+         "frame) or WebP (the first frame of an animation), told apart by their content, not their names; "
+         "content that is none of the others is read as a BMP. A pixel less than half opaque is paper, "
+         "pure white; every pixel that is not pure white is ink. The picture bounds the surface, and "
          "cells and pixels outside it read as ink. Without it the surface is pure white and exactly as "
          "wide and as tall as the grid, so a drawing saved with --image holds the art and no margin. A "
-         "picture of more than 64 megapixels is refused before it is loaded. FILE - is a file called -; "
-         "an empty FILE is a usage error.",
+         "picture of more than 64 megapixels is refused before it is loaded, and a damaged one fails with "
+         "a line naming the file and what is wrong. FILE - is a file called -; an empty FILE is a usage "
+         "error.",
          {}, true},
+        {OptionId::Threshold, '\0', "threshold", "PERCENT",
+         "with -b: a pixel darker than PERCENT of white is ink, the rest paper",
+         "With -b, a pixel whose brightness (its luma, 0.299 red + 0.587 green + 0.114 blue) is below "
+         "PERCENT of white's is ink, and every other pixel is paper, pure white; PERCENT is a whole number "
+         "from 0 to 100. Photographs need it; drawings and pictures made for the program do not. Without "
+         "it only a pure white pixel is paper. Without -b it is a usage error.",
+         {}},
+        {OptionId::Fit, '\0', "fit", "",
+         "with -b: scale the picture to the width and show all of it",
+         "With -b, scale the picture, keeping its aspect ratio, to as many pixels across as the width "
+         "(see -w) has room for pieces, and make the art large enough to show all of the picture, "
+         "however little the text covers: charart-cli --fit -w 80 -b logo.png '' turns a logo into art "
+         "80 columns wide. With no width limit the picture keeps its size and still shows whole. The text "
+         "is drawn on the scaled picture. Without -b it is a usage error."},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "
          "4 GiB, fails before any output",

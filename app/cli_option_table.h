@@ -26,6 +26,8 @@ enum class OptionId {
     Colour,
     Output,
     BackgroundFile,
+    Threshold,
+    Fit,
     Image,
     Crlf,
     Ppi,

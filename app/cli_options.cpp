@@ -272,6 +272,12 @@ Options parseOptions(const std::vector<std::string>& arguments)
                 throw usageError("empty --background");
             options.backgroundFile = value;
             break;
+        case OptionId::Threshold:
+            options.threshold = parseWholeNumber(value, "--threshold", 0, 100);
+            break;
+        case OptionId::Fit:
+            options.fit = true;
+            break;
         case OptionId::Image:
             if (value.empty())
                 throw usageError("empty --image");
@@ -346,6 +352,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
     }
     if (scaleGiven && options.format != ArtFormat::Svg)
         throw usageError("--scale applies to --format svg only");
+    if (!options.backgroundFile && (options.threshold || options.fit))
+        throw usageError(std::string(options.fit ? "--fit" : "--threshold") + " needs a picture: give one with -b");
     if (!words.empty()) {
         options.textGiven = true;
         options.inputs.text.clear();

@@ -20,6 +20,8 @@ struct Options {
     bool foregroundGiven = false;
     bool backgroundGiven = false;
     std::optional<std::string> backgroundFile;
+    std::optional<int> threshold;  // --threshold, a percent of white
+    bool fit = false;
     std::optional<std::string> imageFile;
     std::string outputFile = "-";  // "-": standard output
     ArtFormat format = ArtFormat::Text;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
@@ -140,6 +141,9 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
           {"--ppi", "0"}, {"--ppi", "9x"}, {"--crlf=yes"}, {"--encoding", "nonsense", "x"},
           {"-w", "-1", "x"}, {"--width=", "x"}, {"-w", "80c", "x"}, {"-H1", "x"},
           {"--format", "pdf", "x"}, {"-o", "", "x"}, {"--scale", "2", "x"}, {"--format", "svg", "--scale", "0", "x"},
+          // A threshold is a percent, and it and --fit need a picture.
+          {"-b", "back.bmp", "--threshold", "101", "x"}, {"-b", "back.bmp", "--threshold", "-1", "x"},
+          {"-b", "back.bmp", "--threshold", "50%", "x"}, {"--threshold", "50", "x"}, {"--fit", "x"},
           // Arguments are in the locale's character set (UTF-8 here), whatever --encoding says.
           {"--encoding", "gbk", "\xc4\xab\xd4\xcf"}, {"--fg", "\xff", "x"}, {"-f", "\xe5\xae", "x"},
           // One file for two outputs, or an output over the bitmap being read.
@@ -539,6 +543,154 @@ TEST_F(Cli, GridIsLaidOnTheBitmapFromItsTopLeftCorner)
     EXPECT_EQ(poem.height(), 54);
 }
 
+namespace {
+
+const fs::path kGood = fs::path(CHARART_TEST_DATA) / "good";
+const fs::path kBad = fs::path(CHARART_TEST_DATA) / "bad";
+
+// "-b FILE" and the rest, with one column a piece.
+std::vector<std::string> onPicture(const fs::path& file, std::vector<std::string> rest)
+{
+    std::vector<std::string> arguments = {"--fg", "#", "--bg", ".", "-b", file.string()};
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    return arguments;
+}
+
+}  // namespace
+
+// -b tells a picture's format by its content. Each lossless format gives
+// the art its bitmap gives, text drawn on it or the picture alone, from a
+// file, a pipe, or under another format's name.
+TEST_F(Cli, EveryLosslessPictureFormatGivesTheBitmapsArt)
+{
+    fs::copy_file(kGood / "picture.bmp", dir_ / "bitmap.png");
+    fs::copy_file(kGood / "picture.png", dir_ / "back.bmp");
+    const std::vector<std::vector<std::string>> ways = {
+        {"-H", "墨韵"}, {"--fit", ""}, {"--fit", "-w", "30", "墨"}, {"--threshold", "60", "-H", "墨韵"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.front());
+        const CliResult bitmap = run(onPicture(kGood / "picture.bmp", way));
+        ASSERT_EQ(bitmap.status, 0) << bitmap.err;
+        ASSERT_NE(bitmap.out.find('#'), std::string::npos);
+        for (const fs::path& file : {kGood / "picture.png", kGood / "picture.gif", kGood / "picture-interlaced.gif",
+                                     kGood / "picture.webp", kGood / "animated.gif", kGood / "animated.webp",
+                                     dir_ / "bitmap.png", dir_ / "back.bmp"}) {
+            const CliResult r = run(onPicture(file, way));
+            EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+            EXPECT_EQ(r.out, bitmap.out) << file;
+        }
+    }
+    const CliResult piped = runCli(dir_, onPicture("/dev/stdin", {"--fit", "墨"}), slurp(kGood / "picture.webp"),
+                                   StandardInput::Pipe);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, run(onPicture(kGood / "picture.bmp", {"--fit", "墨"})).out);
+}
+
+// JPEG is lossy: with a threshold its art comes close to the bitmap's,
+// a few pieces along the edges aside.
+TEST_F(Cli, AJpegWithAThresholdComesCloseToTheBitmap)
+{
+    for (const char* threshold : {"30", "50", "70"}) {
+        SCOPED_TRACE(threshold);
+        const auto bitmap = lines(run(onPicture(kGood / "picture.bmp", {"--fit", "--threshold", threshold, ""})).out);
+        const CliResult jpeg = run(onPicture(kGood / "picture.jpg", {"--fit", "--threshold", threshold, ""}));
+        ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+        const auto rows = lines(jpeg.out);
+        ASSERT_EQ(rows.size(), 40u);
+        ASSERT_EQ(bitmap.size(), 40u);
+        std::size_t differing = 0;
+        for (std::size_t y = 0; y < rows.size(); ++y) {
+            ASSERT_EQ(rows[y].size(), 48u);
+            for (std::size_t x = 0; x < 48; ++x)
+                differing += rows[y][x] != bitmap[y][x];
+        }
+        EXPECT_LE(differing, 48u * 40 * 3 / 100);
+    }
+}
+
+// Less than half opaque is paper: of the four bands (alpha 0, 100, 160,
+// 255), the last two are ink.
+TEST_F(Cli, TransparentPixelsArePaper)
+{
+    const std::string expected = [] {
+        std::string rows;
+        for (int y = 0; y < 8; ++y)
+            rows += std::string(12, '.') + std::string(12, '#') + "\n";
+        return rows;
+    }();
+    for (const char* name : {"transparent.png", "transparent.gif", "transparent.webp"}) {
+        const CliResult r = run(onPicture(kGood / name, {"--fit", ""}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << name;
+    }
+}
+
+// --fit scales the picture to the pieces the width holds, however wide a
+// piece is, and the art shows all of it: a 48 x 40 picture is as many
+// pieces across as fit and 40/48 of that down.
+TEST_F(Cli, FitKeepsRowsWithinTheWidth)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string ink;
+        std::size_t piecesAcross;
+        std::size_t rows;
+    };
+    const std::string picture = (kGood / "picture.png").string();
+    const Case cases[] = {
+        {{"--fg", "#", "--bg", ".", "-w", "24"}, "#", 24, 20},
+        {{"--fg", "##", "--bg", "..", "-w", "41"}, "##", 20, 17},
+        // ■ and the ideographic space: the wider takes two columns here.
+        {{"-w", "60"}, "■", 30, 25},
+        // Larger than the picture: it grows.
+        {{"--fg", "#", "--bg", ".", "-w", "96"}, "#", 96, 80},
+        // No width: the picture as it is, whole.
+        {{"--fg", "#", "--bg", ".", "-w", "0"}, "#", 48, 40},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--fit", "--threshold", "50", "-b", picture, ""});
+        SCOPED_TRACE(c.arguments.back());
+        const CliResult r = run(arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto rows = lines(r.out);
+        EXPECT_EQ(rows.size(), c.rows);
+        for (const std::string& row : rows)
+            ASSERT_EQ(row.size(), c.piecesAcross * c.ink.size()) << row;
+    }
+    // A terminal's width is the budget too. The art is the larger of the
+    // picture (40 x 33 here) and the text's grid (a column of four cells,
+    // 18 x 72).
+    const CliResult terminal = runCliInTerminal(dir_, onPicture(picture, {"--fit", "墨韵书坊"}), 40);
+    EXPECT_EQ(terminal.status, 0) << terminal.err;
+    const auto rows = lines(terminal.out);
+    EXPECT_EQ(rows.size(), 72u);
+    for (const std::string& row : rows)
+        ASSERT_EQ(row.size(), 40u) << row;
+}
+
+// A damaged picture of any format fails with one line naming it, and
+// nothing on standard output.
+TEST_F(Cli, DamagedPicturesFailInOneLine)
+{
+    for (const auto& entry : fs::directory_iterator(kBad)) {
+        const fs::path& file = entry.path();
+        if (file.extension() == ".bmp")
+            continue;
+        SCOPED_TRACE(file.filename().string());
+        const CliResult r = run({"-b", file.string(), "墨"});
+        if (file.filename() == "jpeg-cut-in-scan.jpg") {
+            EXPECT_EQ(r.status, 0) << r.err;  // what it holds, the rest grey
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("charart-cli: ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("\"" + file.string() + "\""), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, InformationalOptions)
 {
     const CliResult fonts = run({"--list-fonts"});
@@ -610,8 +762,8 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         std::vector<std::string> format;
         if (option.id == OptionId::Scale)
             format = {"--format", "svg"};
-        else if (option.id == OptionId::Ink)
-            format = {"-b", "x.bmp"};
+        else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit)
+            format = {"-b", "picture.png"};
         for (std::vector<std::string> arguments : spellings) {
             arguments.insert(arguments.begin(), format.begin(), format.end());
             if (takesValue) {

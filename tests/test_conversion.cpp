@@ -347,6 +347,29 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
     std::filesystem::remove_all(dir);
 }
 
+// The window's back.bmp is read by its content: a PNG saved under that
+// name draws as the same picture in BMP does.
+TEST(Conversion, TheWindowsBackgroundMayBeAPngUnderItsName)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("charart-back-png-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path good = std::filesystem::path(CHARART_TEST_DATA) / "good";
+    std::filesystem::copy_file(good / "picture.png", dir / "back.bmp");
+    ConversionInputs inputs = withText("墨");
+    inputs.foreground = "#";
+    inputs.background = ".";
+    Bitmap fromPng;
+    Collect png;
+    convert(inputs, (dir / "back.bmp").string(), fromPng, png);
+    Bitmap fromBmp;
+    Collect bmp;
+    convert(inputs, (good / "picture.bmp").string(), fromBmp, bmp);
+    EXPECT_EQ(fromPng, fromBmp);
+    EXPECT_EQ(png.rows, bmp.rows);
+    EXPECT_EQ(png.rows.size(), 18u);
+    std::filesystem::remove_all(dir);
+}
+
 // The rows of a picture held as ink bits are those of the picture held in
 // colour, for pictures narrower, shorter and darker than the grid.
 TEST(Conversion, InkBitsOfABitmapGiveTheRowsOfItsColours)

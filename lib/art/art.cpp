@@ -15,6 +15,7 @@
 #include "charart/image_writer.h"
 #include "charart/output_file.h"
 #include "pictures/bmp_ink.h"
+#include "pictures/picture_decoders.h"
 #include "pictures/picture_rows.h"
 #include "text/units.h"
 
@@ -116,7 +117,7 @@ void drawAndSample(const ArtPlan& plan, Bitmap& surface, RowSink& sink)
 
 void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink)
 {
-    picture = readBmpFile(backPath);
+    picture = readPictureFile(backPath);
     drawAndSample(plan, picture, sink);
 }
 
@@ -170,13 +171,31 @@ void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
     }
 }
 
+void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes, RowSink& sink)
+{
+    InkBand picture = decodeBmpInk(bytes);
+    drawGrid(plan, picture);
+    sampleInk(plan, picture, sink);
+}
+
 }  // namespace
 
 void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
 {
-    InkBand picture = decodeBmpInk(readBmpBytes(path).bytes());
-    drawGrid(plan, picture);
-    sampleInk(plan, picture, sink);
+    convertOnBmpBytes(plan, readBmpBytes(path).bytes(), sink);
+}
+
+void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const PictureOptions& options,
+                          RowSink& sink)
+{
+    const PictureBytes file = readPictureBytes(path);
+    const bool asItIs = options.width == 0 && !options.threshold;
+    if (asItIs && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
+        convertOnBmpBytes(plan, file.bytes(), sink);
+        return;
+    }
+    Bitmap picture = decodePicture(file.bytes(), path, options);
+    drawAndSample(plan, picture, sink);
 }
 
 void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink)

@@ -15,13 +15,21 @@ std::string_view faceNameOf(const ConversionInputs& inputs, const DrawingOptions
 
 }  // namespace
 
+long long piecesAcross(const GridOptions& grid)
+{
+    if (grid.width <= 0 || grid.pieceColumns <= 0)
+        return 0;
+    return std::max(1LL, grid.width / grid.pieceColumns);
+}
+
 ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingOptions optionsGiven)
     : inputs(std::move(inputsGiven)),
       options(std::move(optionsGiven)),
       points(sizeEntry(inputs.sizeChoice).points),
       pitch(sizeEntry(inputs.sizeChoice).cellPitch),
       grid(inputs.text, options.grid, pitch),
-      art{grid.rows() * pitch, grid.columns() * pitch},
+      art{std::max(grid.rows() * pitch, options.atLeast.rows),
+          std::max(grid.columns() * pitch, options.atLeast.pieces)},
       blank{art.pieces, art.rows},
       faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
 {

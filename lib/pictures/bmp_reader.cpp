@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,6 +15,7 @@
 #include "files/paths.h"
 #include "pictures/bmp_ink.h"
 #include "pictures/huge_pages.h"
+#include "pictures/picture_decoders.h"
 #include "charart/input_file.h"
 
 namespace charart {
@@ -37,13 +36,6 @@ constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
 [[noreturn]] void fail(const char* message) { throw Error(Error::Kind::Input, message); }
-
-std::string systemErrorMessage(int errorNumber)
-{
-    char code[64];
-    std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", errorNumber);
-    return code + systemErrorText(errorNumber);
-}
 
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p)
@@ -146,9 +138,7 @@ Header readHeader(std::span<const std::uint8_t> bytes)
         fail(kInvalidBitmap);
     // Width and height fit in 32 bits each, so the product cannot wrap in 64.
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw Error(Error::Kind::Resource, systemErrorMessage(ENOMEM),
-                    "bitmap " + std::to_string(width) + "×" + std::to_string(height) + " is larger than the " +
-                        std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) + "-megapixel limit");
+        throw pictureTooLarge("bitmap " + std::to_string(width) + "×" + std::to_string(height));
     h.width = int(width);
     h.height = int(height);
 
@@ -441,7 +431,17 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
     return bitmap;
 }
 
-BmpBytes readBmpBytes(const std::string& path)
+std::uint64_t bmpUsefulLength(std::span<const std::uint8_t> firstBlock)
+{
+    return usefulLength(readHeader(firstBlock));
+}
+
+PictureBytes readBmpBytes(const std::string& path)
+{
+    return readFileBytes(path, bmpUsefulLength);
+}
+
+PictureBytes readFileBytes(const std::string& path, std::uint64_t (*usefulBytes)(std::span<const std::uint8_t>))
 {
     InputFile file(path);
     if (file.error())
@@ -449,7 +449,7 @@ BmpBytes readBmpBytes(const std::string& path)
     // A regular file is mapped: only the pages the decoder reaches are
     // read, and nothing is copied or cleared first.
     if (MappedFile mapped = file.mapWhole())
-        return BmpBytes(std::move(mapped));
+        return PictureBytes(std::move(mapped));
     std::vector<std::uint8_t> data;
     const auto readUpTo = [&](std::size_t limit) {
         if (const int error = file.readUpTo(data, limit)) {
@@ -461,13 +461,11 @@ BmpBytes readBmpBytes(const std::string& path)
         }
     };
 
-    // The first block holds every header; after it only as much is read as
-    // the header can use, so a small picture at the front of a huge file
-    // does not pull the whole file into memory.
+    // The first block holds every header.
     constexpr std::size_t kFirstBlock = 64 * 1024;
     readUpTo(kFirstBlock);
     if (!file.atEnd()) {
-        const std::uint64_t useful = usefulLength(readHeader(data));
+        const std::uint64_t useful = usefulBytes(data);
         if (useful > data.size()) {
             const std::size_t limit =
                 std::size_t(std::min<std::uint64_t>(useful, std::numeric_limits<std::size_t>::max()));
@@ -479,7 +477,7 @@ BmpBytes readBmpBytes(const std::string& path)
             readUpTo(limit);
         }
     }
-    return BmpBytes(std::move(data));
+    return PictureBytes(std::move(data));
 }
 
 Bitmap readBmpFile(const std::string& path)

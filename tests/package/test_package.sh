@@ -77,7 +77,8 @@ sort > "$work/expected" <<FILES
 FILES
 diff -u "$work/expected" "$work/files" || fail "the package does not hold exactly the files above"
 depends=$(dpkg-deb --field "$deb" Depends)
-for package in libc6 libfreetype6 libfontconfig1 libqt6widgets6 fonts-noto-cjk fonts-arphic-uming; do
+for package in libc6 libfreetype6 libfontconfig1 libqt6widgets6 libpng16-16 libturbojpeg0 libgif7 libwebp7 libwebpdemux2 \
+    libpixman-1-0 fonts-noto-cjk fonts-arphic-uming; do
     case ", $depends," in *", $package"[\ ,]*) ;; *) fail "Depends lacks $package: $depends" ;; esac
 done
 [ "$(dpkg-deb --field "$deb" Recommends)" = qt6-wayland ] || fail "Recommends is not qt6-wayland"

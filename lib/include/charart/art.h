@@ -11,6 +11,7 @@
 
 #include "charart/bitmap.h"
 #include "charart/font_library.h"
+#include "charart/picture_file.h"
 #include "charart/settings.h"
 
 namespace charart {
@@ -38,19 +39,27 @@ struct GridOptions {
     long long pieceColumns = 1;
 };
 
+// How many rows the conversion gives, and how many pieces each row holds:
+// the grid's size in pixels, or more (see DrawingOptions::atLeast).
+struct ArtSize {
+    long long rows = 0;
+    long long pieces = 0;
+};
+
+// How many pieces a row of art can hold within the grid's width, at
+// least one; 0 for no limit (no width, or pieces of no width).
+long long piecesAcross(const GridOptions& grid);
+
 struct DrawingOptions {
     int ppi = kDefaultPpi;          // for the character height only; cell pitches stay fixed
     Colour ink = kBlack;
     std::string faceName;           // replaces the font choice's face name when set
     std::optional<FontFile> fontFile;  // replaces both when set
     GridOptions grid;               // the window's single column by default
-};
-
-// How many rows the conversion gives, and how many pieces each row holds:
-// the grid's size in pixels.
-struct ArtSize {
-    long long rows = 0;
-    long long pieces = 0;
+    // The art covers at least this many rows and pieces however small the
+    // grid: a picture drawn on whole sets its own size here, so that none
+    // of it is cut off.
+    ArtSize atLeast;
 };
 
 // How big the surface the art is drawn on is, in pixels.
@@ -164,9 +173,10 @@ private:
     std::vector<char> line_;
 };
 
-// Loads the bitmap at `backPath` into `picture` (which keeps its old content
-// if loading fails), draws the text on it and samples it. Throws Error
-// before any row when the bitmap cannot be loaded.
+// Loads the picture at `backPath` (readPictureFile(): a bitmap, or any
+// format it recognises) into `picture`, which keeps its old content if
+// loading fails, draws the text on it and samples it. Throws Error before
+// any row when the picture cannot be loaded.
 void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink);
 
 // Draws the text's grid on `surface` as it stands, from its top-left corner,
@@ -181,6 +191,12 @@ void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink);
 // The same rows as drawAndSample() on readBmpFile(path), from a picture
 // held as ink bits, a bit a pixel: for a caller that needs the rows alone.
 void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink);
+
+// The same rows as drawAndSample() on readPictureFile(path, options), the
+// file read once: a bitmap taken as it is (no options) goes the way of
+// convertOnBmp(), any other picture is decoded in colour.
+void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const PictureOptions& options,
+                          RowSink& sink);
 
 // The same rows as drawAndSample() on blankSurface(), the whole surface
 // drawn first as ink bits, a bit a pixel, and saved to `image` (PNG when

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "charart/bitmap.h"
+#include "charart/error.h"
+#include "pictures/bmp_ink.h"
+
+namespace charart {
+
+// A picture's format, told by its first bytes alone. Anything that starts
+// like no other format is read as a bitmap, which fails as one.
+enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp };
+PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes);
+
+// The bytes of the picture file at `path`, read as readBmpBytes() reads
+// a bitmap's.
+PictureBytes readPictureBytes(const std::string& path);
+
+// One decoder a format (picture_decoders.cpp), each behind the library
+// made for it. Each takes the whole file and the name messages give it,
+// and fails as decodePicture() says.
+Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name);
+Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name);
+Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name);
+Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name);
+
+// "\"x.png\" is not a valid PNG picture: why", as an Input error.
+[[noreturn]] void failPicture(const std::string& name, std::string_view format, std::string_view why);
+
+// The error for a picture of more pixels than kMaxPixelBytes holds: the
+// window's "System Error.  Code: 12." and, plainly, `what` is larger
+// than the limit.
+Error pictureTooLarge(const std::string& what);
+
+// Fails with pictureTooLarge() unless a width × height picture fits the
+// limit; a picture of no pixels fails as not valid.
+void checkPictureSize(long long width, long long height, const std::string& name, std::string_view format);
+
+// Pixels decoded as bytes R, G, B, A in place become colours: less than
+// half opaque is paper, the rest keeps its colour.
+void settleAlpha(Bitmap& picture);
+
+}  // namespace charart

@@ -1,0 +1,135 @@
+#include "charart/picture_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "charart/bmp_reader.h"
+#include "pictures/picture_decoders.h"
+#include "pictures/picture_scaling.h"
+
+namespace charart {
+
+namespace {
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view prefix)
+{
+    return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// A bitmap says in its headers how much of it can matter; any other
+// format is read whole, up to twice the largest picture held: no file
+// of a picture the limit lets through is near that, and a stream without
+// end must stop somewhere.
+std::uint64_t usefulPictureLength(std::span<const std::uint8_t> firstBlock)
+{
+    if (pictureFormatOf(firstBlock) == PictureFormat::Bmp)
+        return bmpUsefulLength(firstBlock);
+    return 2 * std::uint64_t(kMaxPixelBytes);
+}
+
+Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    switch (pictureFormatOf(bytes)) {
+    case PictureFormat::Png:
+        return decodePng(bytes, name);
+    case PictureFormat::Jpeg:
+        return decodeJpeg(bytes, name);
+    case PictureFormat::Gif:
+        return decodeGif(bytes, name);
+    case PictureFormat::Webp:
+        return decodeWebp(bytes, name);
+    case PictureFormat::Bmp:
+        break;
+    }
+    return decodeBmp(bytes);
+}
+
+// Luma in thousandths (Rec. 601: 299 R + 587 G + 114 B), against a
+// percent of white's 255000.
+void applyThreshold(Bitmap& picture, int percent)
+{
+    const std::uint32_t limit = std::uint32_t(percent) * 2550;
+    for (int y = 0; y < picture.height(); ++y) {
+        Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const Colour c = row[x];
+            if (299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) >= limit)
+                row[x] = kWhite;
+        }
+    }
+}
+
+}  // namespace
+
+PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes)
+{
+    using namespace std::string_view_literals;
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n"sv))
+        return PictureFormat::Png;
+    if (startsWith(bytes, "\xff\xd8\xff"sv))
+        return PictureFormat::Jpeg;
+    if (startsWith(bytes, "GIF87a"sv) || startsWith(bytes, "GIF89a"sv))
+        return PictureFormat::Gif;
+    if (startsWith(bytes, "RIFF"sv) && startsWith(bytes.subspan(std::min<std::size_t>(8, bytes.size())), "WEBP"sv))
+        return PictureFormat::Webp;
+    return PictureFormat::Bmp;
+}
+
+PictureBytes readPictureBytes(const std::string& path)
+{
+    return readFileBytes(path, usefulPictureLength);
+}
+
+void failPicture(const std::string& name, std::string_view format, std::string_view why)
+{
+    throw Error(Error::Kind::Input,
+                "\"" + name + "\" is not a valid " + std::string(format) + " picture: " + std::string(why));
+}
+
+Error pictureTooLarge(const std::string& what)
+{
+    char code[64];
+    std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", ENOMEM);
+    return Error(Error::Kind::Resource, code + systemErrorText(ENOMEM),
+                 what + " is larger than the " + std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) +
+                     "-megapixel limit");
+}
+
+void checkPictureSize(long long width, long long height, const std::string& name, std::string_view format)
+{
+    if (width <= 0 || height <= 0)
+        failPicture(name, format, "it has no pixels");
+    // Both come from fields of at most 32 bits, so the product cannot wrap.
+    if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
+        throw pictureTooLarge("picture " + std::to_string(width) + "×" + std::to_string(height) + " in \"" + name +
+                              "\"");
+}
+
+void settleAlpha(Bitmap& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        Colour* row = picture.row(y);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+        for (int x = 0; x < picture.width(); ++x, bytes += 4)
+            row[x] = bytes[3] < 128 ? kWhite : makeColour(bytes[0], bytes[1], bytes[2]);
+    }
+}
+
+Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name, const PictureOptions& options)
+{
+    Bitmap picture = decodeByFormat(bytes, name);
+    if (options.width > 0 && !picture.empty() && options.width != picture.width())
+        picture = scalePicture(picture, options.width, name);
+    if (options.threshold)
+        applyThreshold(picture, *options.threshold);
+    return picture;
+}
+
+Bitmap readPictureFile(const std::string& path, const PictureOptions& options)
+{
+    return decodePicture(readPictureBytes(path).bytes(), path, options);
+}
+
+}  // namespace charart

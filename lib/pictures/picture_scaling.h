@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "charart/bitmap.h"
+
+namespace charart {
+
+// `picture` scaled to `width` pixels across, keeping its aspect ratio (at
+// least one row). A result past the pixel limit fails as
+// pictureTooLarge(), naming the file by `name`.
+Bitmap scalePicture(const Bitmap& picture, long long width, const std::string& name);
+
+}  // namespace charart

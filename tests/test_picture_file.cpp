@@ -1,0 +1,265 @@
+#include "charart/picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charart/bmp_reader.h"
+#include "charart/error.h"
+#include "pictures/picture_scaling.h"
+
+namespace charart {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const fs::path kData = CHARART_TEST_DATA;
+
+Bytes readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A binary PPM as Pillow writes it: "P6\n<width> <height>\n255\n" and the
+// pixels.
+Bitmap readPpm(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(maxValue, 255);
+    Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            char rgb[3];
+            in.read(rgb, 3);
+            bitmap.setPixel(x, y, makeColour(std::uint8_t(rgb[0]), std::uint8_t(rgb[1]), std::uint8_t(rgb[2])));
+        }
+    EXPECT_TRUE(in) << path;
+    return bitmap;
+}
+
+struct Failure {
+    Error::Kind kind;
+    std::string message;
+};
+
+template <typename Action>
+std::optional<Failure> failureOf(Action&& action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return Failure{error.kind(), error.plainly()};
+    }
+    return std::nullopt;
+}
+
+int differingPixels(const Bitmap& a, const Bitmap& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+// Every lossless format holds the drawing pixel for pixel, as Pillow reads
+// it; an animation gives its first frame, an interlaced GIF its rows in
+// place.
+TEST(PictureFile, EveryLosslessFormatGivesTheIndependentReading)
+{
+    const Bitmap expected = readPpm(kData / "good" / "picture.ppm");
+    ASSERT_EQ(expected.width(), 48);
+    for (const char* name : {"picture.bmp", "picture.png", "picture.gif", "picture-interlaced.gif", "picture.webp",
+                             "animated.gif", "animated.webp"}) {
+        SCOPED_TRACE(name);
+        const Bitmap picture = readPictureFile((kData / "good" / name).string());
+        ASSERT_EQ(picture.width(), expected.width());
+        ASSERT_EQ(picture.height(), expected.height());
+        EXPECT_EQ(differingPixels(picture, expected), 0);
+    }
+}
+
+// The fixtures hold four bands of six columns, alpha 0, 100, 160 and 255,
+// each black above light blue; GIF's one transparent colour covers the
+// first two.
+TEST(PictureFile, LessThanHalfOpaqueIsPaperAndTheRestKeepsItsColour)
+{
+    const Colour lightBlue = makeColour(120, 200, 255);
+    for (const char* name : {"transparent.png", "transparent.gif", "transparent.webp"}) {
+        SCOPED_TRACE(name);
+        const Bitmap picture = readPictureFile((kData / "good" / name).string());
+        ASSERT_EQ(picture.width(), 24);
+        ASSERT_EQ(picture.height(), 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(picture.pixel(x, y), x < 12 ? kWhite : y < 4 ? kBlack : lightBlue) << x << "," << y;
+    }
+}
+
+// What each damaged file does. Files outside the table must be added
+// here, so that a change of behaviour is always a deliberate one.
+TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
+{
+    const auto invalid = [](const std::string& file, const std::string& format, const std::string& why) {
+        return Failure{Error::Kind::Input, "\"" + (kData / "bad" / file).string() + "\" is not a valid " + format +
+                                               " picture: " + why};
+    };
+    const std::map<std::string, std::optional<Failure>> outcome = {
+        {"gif-no-image.gif", invalid("gif-no-image.gif", "GIF", "it has no frame")},
+        {"gif-truncated-lzw.gif", invalid("gif-truncated-lzw.gif", "GIF", "Failed to read from given file")},
+        // A JPEG cut inside its scan shows what it holds, the rest grey.
+        {"jpeg-cut-in-scan.jpg", std::nullopt},
+        {"jpeg-truncated-header.jpg", invalid("jpeg-truncated-header.jpg", "JPEG", "it ends before its frame header")},
+        {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "IDAT: CRC error")},
+        {"png-too-many-pixels.png",
+         Failure{Error::Kind::Resource, "picture 20000×20000 in \"" +
+                                            (kData / "bad" / "png-too-many-pixels.png").string() +
+                                            "\" is larger than the 64-megapixel limit"}},
+        {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
+        {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
+        {"webp-truncated.webp", invalid("webp-truncated.webp", "WebP", "it is cut short")},
+    };
+    std::set<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(kData / "bad")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".bmp")
+            continue;  // test_bmp_reader's
+        SCOPED_TRACE(name);
+        seen.insert(name);
+        ASSERT_TRUE(outcome.contains(name)) << "new damaged file; decide what it should do";
+        std::optional<Bitmap> picture;
+        const std::optional<Failure> failure = failureOf([&] { picture = readPictureFile(entry.path().string()); });
+        const std::optional<Failure>& expected = outcome.at(name);
+        ASSERT_EQ(failure.has_value(), expected.has_value()) << (failure ? failure->message : "loads");
+        if (failure) {
+            EXPECT_EQ(failure->kind, expected->kind);
+            EXPECT_EQ(failure->message, expected->message);
+        } else {
+            EXPECT_FALSE(picture->empty());
+        }
+    }
+    EXPECT_EQ(seen.size(), outcome.size());
+}
+
+// Every prefix of each format: a clean failure or the whole size, never a
+// crash or a read past the buffer (run this under the sanitizers). Cut
+// inside its signature, a file is no longer told from a bitmap, and fails
+// as one.
+TEST(PictureFile, EveryPrefixFailsCleanlyOrKeepsTheSize)
+{
+    const std::set<std::string> bitmapMessages = {"Stream read error", "Bitmap image is not valid"};
+    for (const char* name : {"picture.png", "picture.jpg", "picture-interlaced.gif", "animated.gif",
+                             "transparent.webp", "animated.webp"}) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = readAll(kData / "good" / name);
+        for (std::size_t size = 1; size < bytes.size(); ++size) {
+            std::optional<Bitmap> picture;
+            const auto failure = failureOf([&] { picture = decodePicture(std::span(bytes.data(), size), name); });
+            if (failure) {
+                ASSERT_EQ(failure->kind, Error::Kind::Input) << size;
+                const bool named = failure->message.starts_with("\"" + std::string(name) + "\" is not a valid ");
+                ASSERT_TRUE(named || bitmapMessages.contains(failure->message)) << size << ": " << failure->message;
+            } else {
+                ASSERT_FALSE(picture->empty()) << size;
+            }
+        }
+    }
+}
+
+// The format is the content's: a PNG under a bitmap's name is a PNG, a
+// bitmap under a PNG's name a bitmap, and content that is neither fails
+// as a bitmap always has.
+TEST(PictureFile, FormatIsToldByContentNotName)
+{
+    const Bytes png = readAll(kData / "good" / "picture.png");
+    const Bytes bmp = readAll(kData / "good" / "picture.bmp");
+    EXPECT_EQ(decodePicture(png, "picture.bmp"), decodePicture(bmp, "picture.png"));
+    const std::string_view words = "not a picture at all";
+    const Bytes text(words.begin(), words.end());
+    EXPECT_EQ(failureOf([&] { decodePicture(text, "x.png"); })->message, "Bitmap image is not valid");
+    EXPECT_TRUE(decodePicture({}, "empty.png").empty());
+    // A signature followed by anything else is a broken file of that
+    // format, never a bitmap.
+    Bytes broken = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    broken.insert(broken.end(), bmp.begin(), bmp.end());
+    const auto failure = failureOf([&] { decodePicture(broken, "x.bmp"); });
+    EXPECT_TRUE(failure->message.starts_with("\"x.bmp\" is not a valid PNG")) << failure->message;
+}
+
+// A pixel whose luma (299 R + 587 G + 114 B thousandths) is below the
+// percent of white's is ink and keeps its colour; the rest is white.
+TEST(PictureFile, ThresholdKeepsDarkerPixelsAndWhitensTheRest)
+{
+    const Bitmap picture = readPictureFile((kData / "good" / "picture.png").string());
+    for (const int percent : {0, 30, 50, 75, 100}) {
+        SCOPED_TRACE(percent);
+        const PictureOptions options{.width = 0, .threshold = percent};
+        const Bitmap judged = readPictureFile((kData / "good" / "picture.png").string(), options);
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const Colour c = picture.pixel(x, y);
+                const bool darker = 299 * redOf(c) + 587 * greenOf(c) + 114 * blueOf(c) < percent * 2550;
+                ASSERT_EQ(judged.pixel(x, y), darker ? c : kWhite) << x << "," << y;
+                ink += darker;
+            }
+        if (percent == 0) {
+            EXPECT_EQ(ink, 0);
+        }
+        if (percent == 100) {
+            EXPECT_EQ(judged, picture);  // the drawing has no near-white
+        }
+    }
+}
+
+// Scaling keeps the aspect ratio, rounds the height, fills the edges with
+// the picture's own colours, and shrinks a picture any number of times
+// smaller.
+TEST(PictureFile, ScalingKeepsTheAspectRatioAndTheColours)
+{
+    const Bitmap picture = readPictureFile((kData / "good" / "picture.png").string());
+    struct Case {
+        long long width;
+        int height;
+    };
+    for (const Case c : {Case{24, 20}, Case{10, 8}, Case{1, 1}, Case{96, 80}, Case{48, 40}, Case{7, 6}}) {
+        SCOPED_TRACE(c.width);
+        const PictureOptions options{.width = c.width, .threshold = {}};
+        const Bitmap scaled = decodePicture(readAll(kData / "good" / "picture.png"), "picture.png", options);
+        EXPECT_EQ(scaled.width(), c.width);
+        EXPECT_EQ(scaled.height(), c.height);
+        if (c.width == 48) {
+            EXPECT_EQ(scaled, picture);
+        }
+    }
+    // A plain picture stays plain to its edges, whichever way it is
+    // scaled, and however far.
+    const Colour red = makeColour(200, 30, 30);
+    const Bitmap plain(2000, 20, red);
+    for (const long long width : {1LL, 3LL, 50LL, 1999LL, 2100LL}) {
+        SCOPED_TRACE(width);
+        const Bitmap scaled = scalePicture(plain, width, "plain");
+        EXPECT_EQ(scaled.width(), width);
+        EXPECT_EQ(scaled, Bitmap(int(width), scaled.height(), red));
+    }
+}
+
+}  // namespace
+}  // namespace charart
