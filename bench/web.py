@@ -4,8 +4,8 @@ long its conversions take against charart-cli's.
 
     bench/web.py --site build-web --cli build/app/charart-cli [--runs 15]
 
-- Transfer: every file the page fetched until the default text's art was
-  shown (Chromium's list of them), each gzipped at level 6 as a static host
+- Transfer: every file the page and its worker asked the server for until
+  the default text's art was shown, each gzipped at level 6 as a static host
   serves it. Budget: 4 MB.
 - 墨韵书坊: the library's time in the worker for the default conversion
   (the page's own figure, Memo1's data-milliseconds), and from the click
@@ -35,8 +35,15 @@ POEM = "春眠不觉晓处处闻啼鸟夜来风雨声花落知多少床前明月
 LONG_TEXT = (POEM * (2000 // len(POEM) + 1))[:2000]
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
+class CountingHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the site and notes each file the page asked for, its own and
+    its worker's alike."""
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    served = []
+
+    def do_GET(self):
+        CountingHandler.served.append(self.path.split("?")[0])
+        super().do_GET()
 
     def log_message(self, *args):
         pass
@@ -106,20 +113,18 @@ def main():
     site = os.path.abspath(args.site)
 
     with tempfile.TemporaryDirectory(prefix="charart-web-bench-") as temp:
-        httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=site))
+        httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(CountingHandler, directory=site))
         threading.Thread(target=httpd.serve_forever, daemon=True).start()
         url = "http://127.0.0.1:%d/" % httpd.server_address[1]
         driver = start_browser(temp)
         try:
             driver.get(url)
             wait(driver)
-            fetched = driver.execute_script(
-                "return performance.getEntriesByType('resource').map(e => e.name)"
-                ".concat([location.href]);")
+            fetched = sorted(set(CountingHandler.served))
             total = 0
             print("transfer until the first art (gzip -6):")
-            for name in sorted(set(fetched)):
-                path = name[len(url):] or "index.html"
+            for name in fetched:
+                path = name.lstrip("/") or "index.html"
                 with open(os.path.join(site, path), "rb") as f:
                     size = len(gzip.compress(f.read(), 6))
                 total += size
