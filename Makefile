@@ -3,6 +3,7 @@
 # make bench — speed and memory figures (see bench/README.md)
 # make fuzz  — run each fuzzer for FUZZ_SECONDS (default 600)
 # make deb   — the Debian package, $(BUILD)-deb/charart_<version>_<arch>.deb
+# make web   — the web page, a static site in $(BUILD)-web (see web/build-site)
 #
 # `make test` = unit, window and command-line tests, then the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
@@ -18,7 +19,7 @@ FUZZ_SECONDS ?= 600
 TEST_FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_bmp_reader fuzz_picture_reader fuzz_conversion
 
-.PHONY: all deps build run test test-unit test-sanitize test-package deb fuzz fuzz-build install clean bench readme-options
+.PHONY: all deps build run test test-unit test-sanitize test-package test-web deb web fuzz fuzz-build install clean bench readme-options
 
 all: build
 
@@ -36,6 +37,7 @@ test: deps
 	$(MAKE) --no-print-directory test-unit
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-package
+	$(MAKE) --no-print-directory test-web
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 test-unit: deps
@@ -62,6 +64,19 @@ deb: deps
 	cmake --build $(BUILD)-deb -j $(JOBS)
 	rm -f $(BUILD)-deb/charart_*.deb
 	cd $(BUILD)-deb && cpack -G DEB
+
+# The library and a small entry compiled with Emscripten, FreeType built
+# from Debian's source of the installed version, and the faces, into a
+# folder any static host serves. The build's own files go to $(BUILD)-wasm.
+web: deps
+	JOBS=$(JOBS) web/build-site $(BUILD)-web $(BUILD)-wasm
+
+# The page in headless Chromium against charart-cli from the unit tests'
+# build: the same art byte for byte, copying, each download, bad input.
+test-web: web
+	cmake -S . -B $(BUILD)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARART_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-test -j $(JOBS) --target charart-cli
+	/usr/bin/python3 tests/web/test_page.py --site $(BUILD)-web --cli $(BUILD)-test/app/charart-cli
 
 # Checks the package with lintian and its file list, installs it (as root,
 # or through sudo), uses it from another folder, and removes it again.
@@ -118,4 +133,4 @@ readme-options: build
 	scripts/readme-options $(BUILD)/app/charart-option-docs README.md
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-deb
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-deb $(BUILD)-web $(BUILD)-wasm

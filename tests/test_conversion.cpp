@@ -319,6 +319,22 @@ TEST(Conversion, NoUnitsNoRows)
     EXPECT_TRUE(sink.rows.empty());
 }
 
+// A character no installed face has is named once; blanks, line breaks and
+// what a face has are not. From a font file, only that file's face counts
+// for what it has, the faces of its family name filling in the rest.
+TEST(Conversion, MissingCharactersAreWhatNoFaceHas)
+{
+    ConversionInputs inputs;
+    inputs.text = "墨\U0010FFFD韵 \r\n\t\U0010FFFD书\U0010FFFC";
+    EXPECT_EQ(missingCharacters(planOf(inputs)), "\U0010FFFD\U0010FFFC");
+    inputs.text = "墨韵书坊 ok";
+    EXPECT_EQ(missingCharacters(planOf(inputs)), "");
+    DrawingOptions fromFile;
+    fromFile.fontFile = FontFile{"/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf", 0};
+    inputs.text = "楷\U0010FFFD";
+    EXPECT_EQ(missingCharacters(planOf(inputs, fromFile)), "\U0010FFFD");
+}
+
 TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
 {
     const auto dir = std::filesystem::temp_directory_path() / "charart-conversion-test";

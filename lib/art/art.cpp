@@ -11,6 +11,7 @@
 
 #include "art/canvas.h"
 #include "art/plan.h"
+#include "fonts/font.h"
 #include "charart/bmp_reader.h"
 #include "charart/image_writer.h"
 #include "charart/output_file.h"
@@ -253,6 +254,21 @@ void convertOnBlank(const ArtPlan& plan, RowSink& sink)
         sampleUpTo(std::min(surfaceHeight, top + pitch - above));
     }
     sampleUpTo(surfaceHeight);
+}
+
+std::string missingCharacters(const ArtPlan& plan)
+{
+    const std::string_view text = plan.inputs().text;
+    std::string missing;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = nextCodePoint(text, pos);
+        Faces& faces = plan.state().faces;
+        Font& font = c < 0x80 ? faces.halfWidthFont() : faces.font();
+        if (!font.has(c))
+            missing.append(text.substr(start, pos - start));
+    }
+    return distinctCharacters(missing);
 }
 
 }  // namespace charart

@@ -8,7 +8,12 @@
 #include <utility>
 
 #include <fcntl.h>
+#ifdef __EMSCRIPTEN__
+// The web page's memory file system has no pipe file system of its own.
+#define PIPEFS_MAGIC 0x50495045
+#else
 #include <linux/magic.h>
+#endif
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -94,7 +99,7 @@ int InputFile::readUpTo(std::vector<std::uint8_t>& buffer, std::size_t limit)
             // us; reading through a piece of our own and appending what
             // came keeps each read's cost to its own bytes.
             if (!piece)
-                piece = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamChunk);
+                piece.reset(new std::uint8_t[kStreamChunk]);  // left uninitialised: each read fills its part
             got = ::read(fd_.get(), piece.get(), std::min(kStreamChunk, limit - old));
             error = errno;
             if (got > 0)

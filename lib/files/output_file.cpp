@@ -149,10 +149,15 @@ bool canBeLinked(int fd)
 // The id of the mount `path` is on, or 0 where the system does not say.
 std::uint64_t mountId(const std::string& path)
 {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+    return 0;  // the web page's memory file system has no mounts to tell apart
+#else
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
         return 0;
     return info.stx_mnt_id;
+#endif
 }
 
 void checkReplaceable(const std::string& target, const struct stat& existing)

@@ -1,6 +1,8 @@
 #include "fonts/face_source.h"
 
+#ifndef CHARART_WITHOUT_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <new>
 
@@ -8,6 +10,7 @@
 
 namespace charart {
 
+#ifndef CHARART_WITHOUT_FONTCONFIG
 namespace {
 
 constexpr const char* kLanguage = "zh-cn";
@@ -78,9 +81,16 @@ bool FaceSource::has(char32_t c) const
 {
     return characters && FcCharSetHasChar(characters.get(), FcChar32(c));
 }
+#else
+bool FaceSource::has(char32_t) const
+{
+    return false;
+}
+#endif
 
 FaceList::FaceList(std::vector<FaceSource> faces) : faces_(faces.begin(), faces.end()) {}
 
+#ifndef CHARART_WITHOUT_FONTCONFIG
 FaceList::FaceList(FontConfig config, std::string name, std::vector<FaceSource> leading,
                    bool halfWidth)
     : config_(std::move(config)), name_(std::move(name)), halfWidth_(halfWidth),
@@ -121,6 +131,19 @@ void FaceList::findAll()
         faces_.push_back(std::move(face));
     }
 }
+#else
+// A name finds no face without fontconfig: the list is the faces given.
+FaceList::FaceList(FontConfig config, std::string name, std::vector<FaceSource> leading, bool halfWidth)
+    : config_(std::move(config)), name_(std::move(name)), halfWidth_(halfWidth),
+      faces_(leading.begin(), leading.end()), leading_(faces_.size())
+{
+}
+
+void FaceList::findAll()
+{
+    complete_ = true;
+}
+#endif
 
 const FaceSource* FaceList::at(std::size_t i)
 {

@@ -6,18 +6,31 @@
 #include <string>
 #include <vector>
 
+#ifdef CHARART_WITHOUT_FONTCONFIG
+typedef struct _FcConfig FcConfig;
+typedef struct _FcCharSet FcCharSet;
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include "charart/owned.h"
 
 namespace charart {
 
+#ifdef CHARART_WITHOUT_FONTCONFIG
+// Built without fontconfig (the web page), faces come from the files named
+// and nothing else: there is never a configuration, and a face's
+// characters are always unknown, so the face itself is asked.
+using FontConfig = std::shared_ptr<FcConfig>;
+using CharacterSet = std::shared_ptr<FcCharSet>;
+#else
 // A font configuration, shared through fontconfig's own count.
 using FontConfig = Shared<FcConfig, FcConfigReference, FcConfigDestroy>;
 
 // The characters a face maps, as fontconfig lists them; shares fontconfig's
 // own set. Empty when unknown.
 using CharacterSet = Shared<FcCharSet, FcCharSetCopy, FcCharSetDestroy>;
+#endif
 
 struct FaceSource {
     std::string file;
@@ -31,8 +44,10 @@ struct FaceSource {
     bool has(char32_t c) const;
 };
 
+#ifndef CHARART_WITHOUT_FONTCONFIG
 // The face a fontconfig pattern describes.
 FaceSource faceSourceOf(FcPattern* pattern);
+#endif
 
 // The faces a name resolves to, preferred first, then the per-character
 // fallbacks in fontconfig's order.
@@ -63,7 +78,7 @@ private:
 
     FontConfig config_;
     std::string name_;
-    bool halfWidth_ = false;
+    [[maybe_unused]] bool halfWidth_ = false;  // unused without fontconfig
     std::deque<FaceSource> faces_;  // references to its items stay valid as it grows
     std::size_t leading_ = 0;
     bool complete_ = true;

@@ -316,6 +316,17 @@ void Font::setGlyphBudget(std::size_t bytes)
     }
 }
 
+bool Font::has(char32_t c)
+{
+    if (drawsNothing(c))
+        return true;
+    for (std::size_t i = 0; const FaceSource* source = faces_->at(i); ++i)
+        if (source->mayHave(c))
+            if (FT_Face face = openFace(i); face && FT_Get_Char_Index(face, FT_ULong(c)) != 0)
+                return true;
+    return false;
+}
+
 const FaceSource& Font::faceFor(char32_t c)
 {
     return *faces_->at(glyph(c)->face);

@@ -72,6 +72,9 @@ public:
     // The glyph for `c`; it stays valid for as long as it is held.
     std::shared_ptr<const Glyph> glyph(char32_t c);
 
+    // Whether some face maps `c`; a character that rightly draws nothing
+    // always counts as mapped.
+    bool has(char32_t c);
     // The face that draws `c` (its file and family), for diagnostics.
     const FaceSource& faceFor(char32_t c);
     const FaceSource& primary() { return *faces_->at(0); }

@@ -1,6 +1,8 @@
 #include "fonts/font_cache.h"
 
+#ifndef CHARART_WITHOUT_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include "charart/error.h"
 
@@ -19,7 +21,9 @@ void FontCache::makeCurrent()
 {
     if (!config_)
         config_ = buildFontConfiguration(files_.standIns, Use::Toolkit);
+#ifndef CHARART_WITHOUT_FONTCONFIG
     FcConfigSetCurrent(config_.get());
+#endif
 }
 
 std::shared_ptr<FaceList> FontCache::faces(std::string_view faceName, bool halfWidth)

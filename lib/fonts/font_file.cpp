@@ -1,7 +1,12 @@
 #include "fonts/font_file.h"
 
+#ifdef CHARART_WITHOUT_FONTCONFIG
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#else
 #include <fontconfig/fontconfig.h>
 #include <fontconfig/fcfreetype.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +20,9 @@
 
 #include "charart/error.h"
 #include "charart/owned.h"
+#ifdef CHARART_WITHOUT_FONTCONFIG
+#include "fonts/font.h"
+#endif
 
 namespace charart {
 
@@ -31,6 +39,7 @@ bool looksLikeFontFile(std::string_view path)
     return ending == ".ttf" || ending == ".otf" || ending == ".ttc" || ending == ".otc";
 }
 
+#ifndef CHARART_WITHOUT_FONTCONFIG
 // The face fontconfig lists under the absolute `path` and `index`, as its
 // cache describes it.
 FcPattern* installedFace(FcConfig* config, const char* path, int index)
@@ -46,6 +55,7 @@ FcPattern* installedFace(FcConfig* config, const char* path, int index)
     }
     return nullptr;
 }
+#endif
 
 }  // namespace
 
@@ -87,6 +97,22 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         throw Error(Error::Kind::Input, "Cannot use " + named + ": " + systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
         throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a regular file");
+#ifdef CHARART_WITHOUT_FONTCONFIG
+    // FreeType alone says what fontconfig would have read from the file.
+    (void)config;
+    const FreeTypeLibrary freetype = openFreeType();
+    const auto query = [&](int index, int* faces) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(freetype.get(), file.path.c_str(), FT_Long(index), &face) != 0)
+            return std::optional<FaceSource>();
+        const Owned<FT_FaceRec_, FT_Done_Face> owned(face);
+        *faces = int(face->num_faces);
+        return std::optional<FaceSource>(FaceSource{file.path, index, face->family_name ? face->family_name : "", {}});
+    };
+    int faces = 0;
+    if (const auto face = query(file.index, &faces))
+        return *face;
+#else
     if (config) {
         // Under the path as given first: a link in a font folder may be
         // listed under other names than the file it points to.
@@ -110,6 +136,7 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
     int faces = 0;
     if (const auto pattern = query(file.index, &faces))
         return faceSourceOf(pattern.get());
+#endif
     if (file.index > 0 && query(0, &faces))
         throw Error(Error::Kind::Input, "Cannot use " + named + ": its faces are 0 to " + std::to_string(faces - 1) +
                               ", not " + std::to_string(file.index));

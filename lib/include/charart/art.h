@@ -208,4 +208,10 @@ void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink
 // and lines the text has.
 void convertOnBlank(const ArtPlan& plan, RowSink& sink);
 
+// The characters of the plan's text that no face of its font has, each
+// once, in the order they come, UTF-8; blanks and line breaks never count.
+// They would draw as the face's missing-glyph box, so a front end that
+// names its font files (the web page) can say so instead.
+std::string missingCharacters(const ArtPlan& plan);
+
 }  // namespace charart
