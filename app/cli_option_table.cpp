@@ -179,7 +179,7 @@ std::vector<OptionRow> makeOptions()
          "place, and so is a file the program was started with open for writing (/dev/stdout or /dev/fd/N "
          "redirected to a file): the art goes after what that file holds, as with -o -. A symbolic link "
          "is followed and stays a link, also one that points at nothing yet, whose target is then made; a "
-         "loop of links is an error. Naming the --image file, the --background bitmap, the --font file or "
+         "loop of links is an error. Naming the --image file, the --background picture, the --font file or "
          "standard input, by any name, is a usage error.",
          {}, true},
         {OptionId::BackgroundFile, 'b', "background", "FILE",

@@ -164,7 +164,7 @@ void checkDistinctFiles(const Options& options)
                              : "--output and --image name the same file '" + options.outputFile + "'");
     std::vector<std::pair<std::string, std::string>> inputs;
     if (options.backgroundFile)
-        inputs.emplace_back("the bitmap being read", *options.backgroundFile);
+        inputs.emplace_back("the picture being read", *options.backgroundFile);
     if (options.fontFile)
         inputs.emplace_back("the font file being read", options.fontFile->path);
     for (const auto& [option, output] : outputs) {

@@ -146,7 +146,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithNothingOnStandardOutput)
           {"-b", "back.bmp", "--threshold", "50%", "x"}, {"--threshold", "50", "x"}, {"--fit", "x"},
           // Arguments are in the locale's character set (UTF-8 here), whatever --encoding says.
           {"--encoding", "gbk", "\xc4\xab\xd4\xcf"}, {"--fg", "\xff", "x"}, {"-f", "\xe5\xae", "x"},
-          // One file for two outputs, or an output over the bitmap being read.
+          // One file for two outputs, or an output over the picture being read.
           {"-o", "new.txt", "--image", "./new.txt", "x"}, {"-o", "back.bmp", "-b", "back.bmp", "x"},
           {"--image", "same.bmp", "-b", "back.bmp", "x"}, {"--image", (dir_ / "back.bmp").string(), "-b", "back.bmp", "x"},
           // Nor over the font file, by whatever name.
