@@ -8,7 +8,7 @@ must go on working after it.
     test_page.py --site build-web --cli build-test/app/charart-cli [--screenshots DIR]
 
 Everything it writes goes to a temporary folder, unless --screenshots names
-a folder for the two screenshots (doc/screenshots, when updating them).
+a folder for the screenshots (doc/screenshots, when updating them).
 """
 
 import argparse
