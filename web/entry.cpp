@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "charart/art.h"
+#include "charart/colours.h"
 #include "charart/error.h"
 #include "charart/font_library.h"
 #include "charart/formats.h"
@@ -27,6 +29,7 @@ constexpr long long kMostArtBytes = 16ll << 20;
 
 std::string lastError;
 ArtSize lastSize;
+std::string lastPaper;
 
 FontLibrary& fonts()
 {
@@ -34,22 +37,67 @@ FontLibrary& fonts()
     return library;
 }
 
-// The art's rows as ink bits, a row after another, each whole bytes with
-// the first piece in the lowest bit: the page paints them into a PNG.
-class InkBits final : public RowSink {
+// The art as a picture, a pixel a piece in RGBA, a row after another: ink
+// in the colour the html writer gives that piece, the rest paper. The page
+// hands the bytes to a canvas as they are.
+class Pixels final : public RowSink {
 public:
-    explicit InkBits(OutputFile& out) : out_(out) {}
+    Pixels(OutputFile& out, const ArtColours& colours, ArtSize size)
+        : out_(out), painter_(colours.ink, size), paper_(colours.paper.value_or(kWhite))
+    {
+    }
     void row(const MaskRow& row) override
     {
-        const std::span<const std::uint8_t> bits = row.bits();
-        out_.write(std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()));
+        line_.resize(std::size_t(row.pieces()) * 4);
+        for (long long x = 0; x < row.pieces(); ++x) {
+            const Colour colour = row.ink(x) ? painter_.at(x, y_, row) : paper_;
+            char* pixel = line_.data() + x * 4;
+            pixel[0] = char(redOf(colour));
+            pixel[1] = char(greenOf(colour));
+            pixel[2] = char(blueOf(colour));
+            pixel[3] = char(0xff);
+        }
+        ++y_;
+        out_.write(line_);
     }
 
 private:
     OutputFile& out_;
+    InkPainter painter_;
+    Colour paper_;
+    std::string line_;
+    long long y_ = 0;
 };
 
-void convertTo(const char* path, ArtPlan plan, const std::string& format, const std::string& lineEnding)
+// The colours as charart-cli takes them from --ink, --gradient and
+// --paper; none unless an ink or a paper colour is given, as there.
+std::optional<ArtColours> coloursNamed(const std::string& ink, const std::string& gradient,
+                                       const std::string& paper)
+{
+    if (ink.empty() && paper.empty())
+        return std::nullopt;
+    ArtColours colours;
+    if (ink == "picture")
+        throw Error(Error::Kind::Usage,
+                    "The ink colour picture takes its colours from a picture, which the page has none of: use "
+                    "charart-cli -b FILE --ink picture");
+    if (!ink.empty())
+        colours.ink = inkColoursNamed(ink, "ink");
+    if (const auto direction = gradientNamed(gradient))
+        colours.ink.direction = *direction;
+    else
+        throw Error(Error::Kind::Usage, "Invalid gradient '" + gradient + "': use horizontal, vertical or diagonal");
+    if (!paper.empty()) {
+        colours.paper = colourNamed(paper);
+        if (!colours.paper)
+            throw Error(Error::Kind::Usage,
+                        "Invalid paper colour '" + paper + "': use a CSS colour name or #rrggbb");
+    }
+    return colours;
+}
+
+void convertTo(const char* path, ArtPlan plan, const std::string& format, const std::string& lineEnding,
+               const std::optional<ArtColours>& colours)
 {
     const ConversionInputs& inputs = plan.inputs();
     const ArtSize size = plan.artSize();
@@ -64,10 +112,12 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
         throw Error(Error::Kind::Usage, "This face has no " + missing +
                                             ": the page's faces hold the characters of GB 2312 and ASCII");
     lastSize = size;
+    lastPaper = colours && colours->paper ? hexColour(*colours->paper) : "";
     OutputFile out(path);
-    if (format == "bits") {
-        InkBits bits(out);
-        convertOnBlank(plan, bits);
+    if (format == "pixels") {
+        // Black on white, as charart-cli --image draws, without colours.
+        Pixels pixels(out, colours.value_or(ArtColours{}), size);
+        convertOnBlank(plan, pixels);
     } else {
         ArtStyle style;
         style.ink = inputs.foreground;
@@ -75,6 +125,9 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
         style.lineEnding = lineEnding;
         style.title = titleSource(inputs.text);
         style.size = size;
+        // The text format stays plain, as on the command line.
+        if (format != "text")
+            style.colours = colours;
         const std::unique_ptr<ArtWriter> writer = makeArtWriter(*artFormatNamed(format), style, out);
         convertOnBlank(plan, *writer);
         writer->finish();
@@ -88,13 +141,17 @@ extern "C" {
 
 // Converts `text` with the face in `fontFile` at size `sizeChoice` into
 // `path`, in `format` (text, html or svg as charart-cli writes them, or
-// bits for the PNG); a line break in the text starts a new line, as on the
-// command line. Returns 0, or 1 with the message in charart_error().
+// pixels for the PNG); a line break in the text starts a new line, as on
+// the command line. `inkColours`, `gradient` and `paper` are the values of
+// charart-cli's --ink, --gradient and --paper, an empty one not given.
+// Returns 0, or 1 with the message in charart_error().
 EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, const char* ink, const char* blank,
                                          const char* fontFile, int sizeChoice, int horizontal, int width,
-                                         const char* format, const char* lineEnding)
+                                         const char* format, const char* lineEnding, const char* inkColours,
+                                         const char* gradient, const char* paper)
 {
     try {
+        const std::optional<ArtColours> colours = coloursNamed(inkColours, gradient, paper);
         ConversionInputs inputs;
         inputs.text = text;
         inputs.foreground = ink;
@@ -107,10 +164,14 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, con
         drawing.grid.width = width;
         drawing.grid.pieceColumns =
             pieceColumns(artFormatNamed(format).value_or(ArtFormat::Text), inputs.foreground, inputs.background);
-        convertTo(path, ArtPlan(fonts(), std::move(inputs), std::move(drawing)), format, lineEnding);
+        convertTo(path, ArtPlan(fonts(), std::move(inputs), std::move(drawing)), format, lineEnding, colours);
         return 0;
     } catch (const Error& error) {
+        // The page's messages start as sentences, the library's as a
+        // command line's.
         lastError = withFinalPeriod(error.plainly());
+        if (!lastError.empty() && lastError[0] >= 'a' && lastError[0] <= 'z')
+            lastError[0] = char(lastError[0] - 'a' + 'A');
     } catch (const std::bad_alloc&) {
         lastError = "Out of memory: shorten the text or choose a smaller size.";
     } catch (const std::exception& error) {
@@ -133,6 +194,13 @@ EMSCRIPTEN_KEEPALIVE double charart_rows()
 EMSCRIPTEN_KEEPALIVE double charart_pieces()
 {
     return double(lastSize.pieces);
+}
+
+// The last art's paper colour as #rrggbb, for the page to show the art on;
+// empty when none was given.
+EMSCRIPTEN_KEEPALIVE const char* charart_paper()
+{
+    return lastPaper.c_str();
 }
 
 }  // extern "C"

@@ -8,11 +8,12 @@ must go on working after it.
     test_page.py --site build-web --cli build-test/app/charart-cli [--screenshots DIR]
 
 Everything it writes goes to a temporary folder, unless --screenshots names
-a folder for the two screenshots (doc/screenshots, when updating them).
+a folder for the screenshots (doc/screenshots, when updating them).
 """
 
 import argparse
 import functools
+import html.parser
 import http.server
 import io
 import os
@@ -24,7 +25,7 @@ import threading
 import time
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageColor
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -48,11 +49,25 @@ SAME_ART = [
     ("F", "A", True, 80, "处处闻啼鸟"),
 ]
 
-# Text the page refuses, and a word its message must have.
+# Colours as charart-cli's --ink, --gradient and --paper take them; an
+# empty one is left out.
+COLOURS = [
+    # ink, gradient, paper
+    ("red", "horizontal", ""),
+    ("crimson,gold", "diagonal", "ivory"),
+    ("rainbow", "vertical", "#203040"),
+]
+
+# Input the page refuses, and words its message must have.
 BAD_INPUT = [
-    ("empty text", "", "A", "Type the text"),
-    ("a character the face lacks", "墨韵龘書", "A", "has no 龘書"),
-    ("a huge text", "墨" * 20000, "D", "MB"),
+    # what, text, size, (ink colour, paper), words
+    ("empty text", "", "A", ("", ""), "Type the text"),
+    ("a character the face lacks", "墨韵龘書", "A", ("", ""), "has no 龘書"),
+    ("a huge text", "墨" * 20000, "D", ("", ""), "MB"),
+    ("a misspelt ink colour", "墨", "A", ("reed", ""), "Invalid ink colour 'reed'"),
+    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "Invalid ink colour ''"),
+    ("the picture's colours, without a picture", "墨", "A", ("picture", ""), "-b FILE"),
+    ("a short paper colour", "墨", "A", ("", "#12345"), "Invalid paper colour '#12345'"),
 ]
 
 
@@ -83,6 +98,43 @@ def cli(*arguments):
     env = dict(os.environ, LC_ALL="C.UTF-8")
     env.pop("COLUMNS", None)
     return subprocess.run([ARGS.cli, *arguments], check=True, capture_output=True, env=env).stdout
+
+
+def colour_arguments(ink, gradient, paper):
+    return (["--ink", ink] if ink else []) + ["--gradient", gradient] + (["--paper", paper] if paper else [])
+
+
+class ArtColours(html.parser.HTMLParser):
+    """The colour of each piece of an html art: its span's for a ■, None
+    for the rest, a list a row."""
+
+    def __init__(self, document):
+        super().__init__()
+        self.rows = [[]]
+        self.spans = []
+        self.inside = False
+        self.feed(document.decode())
+
+    def handle_starttag(self, tag, attributes):
+        if tag == "pre":
+            self.inside = True
+        elif tag == "span" and self.inside:
+            self.spans.append(ImageColor.getrgb(dict(attributes)["style"].removeprefix("color:")))
+
+    def handle_endtag(self, tag):
+        if tag == "pre":
+            self.inside = False
+        elif tag == "span" and self.inside:
+            self.spans.pop()
+
+    def handle_data(self, data):
+        if not self.inside:
+            return
+        for character in data:
+            if character == "\n":
+                self.rows.append([])
+            else:
+                self.rows[-1].append(self.spans[-1] if character == "■" and self.spans else None)
 
 
 def cli_arguments(site, face, size, horizontal, width, text):
@@ -135,7 +187,7 @@ class PageTest(unittest.TestCase):
         WebDriverWait(self.driver, timeout).until(lambda d: status.get_attribute("data-state") in ("done", "error"))
         return status.get_attribute("data-state")
 
-    def set_inputs(self, face, size, horizontal, width, text, ink="■", blank="\u3000"):
+    def set_inputs(self, face, size, horizontal, width, text, ink="■", blank="\u3000", colours=("", "horizontal", "")):
         d = self.driver
         d.find_element(By.CSS_SELECTOR, 'input[name="rg1"][value="%s"]' % face).click()
         d.find_element(By.CSS_SELECTOR, 'input[name="RadioGroup1"][value="%d"]' % SIZES.index(size)).click()
@@ -147,11 +199,14 @@ class PageTest(unittest.TestCase):
         d.execute_script("document.getElementById('width').value = arguments[0];"
                          "document.getElementById('Edit1').value = arguments[1];"
                          "document.getElementById('Edit2').value = arguments[2];"
-                         "document.getElementById('Edit3').value = arguments[3];",
-                         str(width), text, ink, blank)
+                         "document.getElementById('Edit3').value = arguments[3];"
+                         "document.getElementById('inkColour').value = arguments[4];"
+                         "document.getElementById('gradient').value = arguments[5];"
+                         "document.getElementById('paper').value = arguments[6];",
+                         str(width), text, ink, blank, *colours)
 
-    def convert(self, *inputs):
-        self.set_inputs(*inputs)
+    def convert(self, *inputs, **named):
+        self.set_inputs(*inputs, **named)
         self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
         self.driver.find_element(By.ID, "Button1").click()
         return self.wait_for_art()
@@ -215,6 +270,30 @@ class PageTest(unittest.TestCase):
             self.assertEqual(got.size, drawing.size)
             self.assertEqual(got.tobytes(), drawing.tobytes())
 
+    def test_colours_as_on_the_command_line(self):
+        inputs = ("F", "A", True, 0, "墨韵 ok")
+        arguments = cli_arguments(self.site, *inputs)
+        for ink, gradient, paper in COLOURS:
+            with self.subTest(ink=ink, gradient=gradient, paper=paper):
+                self.assertEqual(self.convert(*inputs, colours=(ink, gradient, paper)), "done", self.status())
+                # The text stays plain, as the text format does, though
+                # it is shown in colour.
+                self.assertEqual(self.memo().encode(), cli("--crlf", *arguments))
+                self.assertTrue(self.driver.execute_script("return document.querySelector('#Memo1 span') !== null"))
+                coloured = colour_arguments(ink, gradient, paper) + arguments
+                page = self.download("html", "charart.html")
+                self.assertEqual(page, cli("--format", "html", *coloured))
+                self.assertIn(b"<span style=", page)
+                self.assertEqual(self.download("svg", "charart.svg"), cli("--format", "svg", *coloured))
+                # The PNG's pieces take the html's colours, on the paper.
+                pieces = ArtColours(page).rows[:-1]
+                on = ImageColor.getrgb(paper or "white")
+                with Image.open(io.BytesIO(self.download("png", "charart.png"))) as picture:
+                    got = picture.convert("RGB")
+                self.assertEqual(got.size, (len(pieces[0]), len(pieces)))
+                self.assertEqual(list(got.getdata()), [colour or on for row in pieces for colour in row])
+        self.screenshot("web-colour.png")
+
     def download(self, kind, name):
         for leftover in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, leftover))
@@ -226,9 +305,9 @@ class PageTest(unittest.TestCase):
             return f.read()
 
     def test_bad_input_is_told_and_the_page_goes_on(self):
-        for what, text, size, words in BAD_INPUT:
+        for what, text, size, (ink, paper), words in BAD_INPUT:
             with self.subTest(what):
-                self.assertEqual(self.convert("F", size, False, 0, text), "error")
+                self.assertEqual(self.convert("F", size, False, 0, text, colours=(ink, "horizontal", paper)), "error")
                 self.assertIn(words, self.status())
                 self.assertEqual(self.memo(), "")
                 # Not frozen: the page answers and converts again.

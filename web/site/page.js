@@ -48,6 +48,11 @@ function request(format, lineEnding) {
     width,
     format,
     lineEnding,
+    // What charart-cli's --ink, --gradient and --paper take; the library
+    // reads them and says what is wrong with them.
+    inkColour: $("inkColour").value.trim(),
+    gradient: $("gradient").value,
+    paper: $("paper").value.trim(),
   };
 }
 
@@ -84,14 +89,38 @@ async function start(byUser) {
     say(answer.message, true);
     return;
   }
-  memo.textContent = decoder.decode(answer.bytes);
+  const text = decoder.decode(answer.bytes);
+  memo.textContent = text;
+  memo.style.background = "";
   memo.dataset.milliseconds = answer.milliseconds.toFixed(2);
+  if (asked.inkColour || asked.paper)
+    await showInColour(asked, text);
   shown = asked;
   actions.forEach((button) => { button.disabled = false; });
   say(`${answer.pieces} × ${answer.rows}, ${answer.milliseconds.toFixed(1)} ms`);
   if (byUser)
     navigator.clipboard.writeText(memo.textContent).then(() => say(status.textContent + ", 已复制到剪切板"),
                                                           () => {});
+}
+
+// Memo1 in the colours of the html download: its spans, on its paper. The
+// text stays the text format's, CR LF and all; were it to differ, Memo1
+// keeps the plain text.
+async function showInColour(asked, text) {
+  const answer = await ask({ ...asked, format: "html", lineEnding: "\n" });
+  if (answer.message)
+    return;
+  const page = new DOMParser().parseFromString(decoder.decode(answer.bytes), "text/html");
+  const art = page.querySelector("pre.charart");
+  if (!art)
+    return;
+  const walker = page.createTreeWalker(art, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode())
+    node.data = node.data.replace(/\n/g, asked.lineEnding);
+  if (art.textContent !== text)
+    return;
+  memo.replaceChildren(...art.childNodes);
+  memo.style.background = answer.paper;
 }
 
 async function copy() {
@@ -113,8 +142,9 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-// The art's ink bits as a picture, a pixel a piece, black on white: what
-// charart-cli saves with --image FILE.png for the same text.
+// The art as a picture, a pixel a piece in the colours the library gives
+// each piece: black on white without colours, what charart-cli saves with
+// --image FILE.png for the same text.
 function pictureOf(answer) {
   const canvas = document.createElement("canvas");
   canvas.width = answer.pieces;
@@ -122,18 +152,8 @@ function pictureOf(answer) {
   const context = canvas.getContext("2d");
   if (!context || canvas.width !== answer.pieces)
     throw new Error("The art is too large for a picture in this browser.");
-  const image = context.createImageData(answer.pieces, answer.rows);
-  const rowBytes = Math.ceil(answer.pieces / 8);
-  for (let y = 0; y < answer.rows; y++) {
-    for (let x = 0; x < answer.pieces; x++) {
-      const ink = (answer.bytes[y * rowBytes + (x >> 3)] >> (x & 7)) & 1;
-      const at = (y * answer.pieces + x) * 4;
-      const level = ink ? 0 : 255;
-      image.data[at] = image.data[at + 1] = image.data[at + 2] = level;
-      image.data[at + 3] = 255;
-    }
-  }
-  context.putImageData(image, 0, 0);
+  const pixels = new Uint8ClampedArray(answer.bytes.buffer, answer.bytes.byteOffset, answer.bytes.length);
+  context.putImageData(new ImageData(pixels, answer.pieces, answer.rows), 0, 0);
   return new Promise((resolve, reject) =>
     canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("The browser could not make the PNG."))),
                   "image/png"));
@@ -144,7 +164,7 @@ const downloads = {
   "txt-lf": { format: "text", lineEnding: "\n", name: "charart.txt", type: "text/plain;charset=utf-8" },
   html: { format: "html", lineEnding: "\n", name: "charart.html", type: "text/html;charset=utf-8" },
   svg: { format: "svg", lineEnding: "\n", name: "charart.svg", type: "image/svg+xml" },
-  png: { format: "bits", lineEnding: "\n", name: "charart.png", type: "image/png" },
+  png: { format: "pixels", lineEnding: "\n", name: "charart.png", type: "image/png" },
 };
 
 // A download is the art Memo1 shows, in another form, whatever the inputs

@@ -59,9 +59,10 @@ async function convert(request) {
   written = [];
   const started = performance.now();
   const failed = module.ccall("charart_convert", "number",
-    ["string", "string", "string", "string", "string", "number", "number", "number", "string", "string"],
+    ["string", "string", "string", "string", "string", "number", "number", "number", "string", "string", "string",
+     "string", "string"],
     [artDevice, request.text, request.ink, request.blank, fontPath, request.size, request.horizontal ? 1 : 0,
-     request.width, request.format, request.lineEnding]);
+     request.width, request.format, request.lineEnding, request.inkColour, request.gradient, request.paper]);
   const milliseconds = performance.now() - started;
   const bytes = takeWritten();
   if (failed)
@@ -70,6 +71,7 @@ async function convert(request) {
     bytes,
     rows: module.ccall("charart_rows", "number", [], []),
     pieces: module.ccall("charart_pieces", "number", [], []),
+    paper: module.ccall("charart_paper", "string", [], []),
     milliseconds,
   };
 }
