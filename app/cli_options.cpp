@@ -313,16 +313,10 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.ink = inkColoursNamed(value, "--ink");
             break;
         case OptionId::Gradient:
-            if (const auto direction = gradientNamed(value))
-                gradient = *direction;
-            else
-                throw usageError("invalid --gradient '" + value + "': use horizontal, vertical or diagonal");
+            gradient = gradientNamed(value, "--gradient");
             break;
         case OptionId::Paper:
-            if (const auto colour = colourNamed(value))
-                options.paper = *colour;
-            else
-                throw usageError("invalid --paper colour '" + value + "': use a CSS colour name or #rrggbb");
+            options.paper = colourNamed(value, "--paper");
             break;
         case OptionId::Colour:
             options.colourWhen = parseColourWhen(value);

@@ -83,16 +83,9 @@ std::optional<ArtColours> coloursNamed(const std::string& ink, const std::string
                     "charart-cli -b FILE --ink picture");
     if (!ink.empty())
         colours.ink = inkColoursNamed(ink, "ink");
-    if (const auto direction = gradientNamed(gradient))
-        colours.ink.direction = *direction;
-    else
-        throw Error(Error::Kind::Usage, "Invalid gradient '" + gradient + "': use horizontal, vertical or diagonal");
-    if (!paper.empty()) {
-        colours.paper = colourNamed(paper);
-        if (!colours.paper)
-            throw Error(Error::Kind::Usage,
-                        "Invalid paper colour '" + paper + "': use a CSS colour name or #rrggbb");
-    }
+    colours.ink.direction = gradientNamed(gradient, "gradient");
+    if (!paper.empty())
+        colours.paper = colourNamed(paper, "paper");
     return colours;
 }
 
@@ -115,7 +108,7 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
     lastPaper = colours && colours->paper ? hexColour(*colours->paper) : "";
     OutputFile out(path);
     if (format == "pixels") {
-        // Black on white, as charart-cli --image draws, without colours.
+        // Without colours, black on white as charart-cli --image draws.
         Pixels pixels(out, colours.value_or(ArtColours{}), size);
         convertOnBlank(plan, pixels);
     } else {

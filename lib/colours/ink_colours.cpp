@@ -46,7 +46,15 @@ InkColours inkColoursNamed(std::string_view text, std::string_view option)
     return colours;
 }
 
-std::optional<GradientDirection> gradientNamed(std::string_view text)
+Colour colourNamed(std::string_view text, std::string_view option)
+{
+    if (const std::optional<Colour> colour = colourNamed(text))
+        return *colour;
+    throw Error(Error::Kind::Usage, "invalid " + std::string(option) + " colour '" + std::string(text) +
+                                        "': use a CSS colour name or #rrggbb");
+}
+
+GradientDirection gradientNamed(std::string_view text, std::string_view option)
 {
     if (text == "horizontal")
         return GradientDirection::Horizontal;
@@ -54,7 +62,8 @@ std::optional<GradientDirection> gradientNamed(std::string_view text)
         return GradientDirection::Vertical;
     if (text == "diagonal")
         return GradientDirection::Diagonal;
-    return std::nullopt;
+    throw Error(Error::Kind::Usage,
+                "invalid " + std::string(option) + " '" + std::string(text) + "': use horizontal, vertical or diagonal");
 }
 
 int nearestPaletteIndex(Colour colour)

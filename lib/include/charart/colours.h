@@ -39,7 +39,12 @@ std::optional<Colour> colourNamed(std::string_view text);
 // Throws a usage Error naming `option` when the text is none of these.
 InkColours inkColoursNamed(std::string_view text, std::string_view option);
 
-std::optional<GradientDirection> gradientNamed(std::string_view text);
+// The same, or a usage Error naming `option` when the text is no colour.
+Colour colourNamed(std::string_view text, std::string_view option);
+
+// "horizontal", "vertical" or "diagonal"; anything else is a usage Error
+// naming `option`.
+GradientDirection gradientNamed(std::string_view text, std::string_view option);
 
 // "#rrggbb".
 std::string hexColour(Colour colour);
