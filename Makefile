@@ -111,7 +111,7 @@ fuzz: fuzz-build
 BENCH_FLAGS ?=
 COMPARE_FLAGS ?=
 LAYOUT_FLAGS ?=
-bench: deps
+bench: deps web
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCHARART_BUILD_BENCH=ON \
 	  -DCHARART_BUILD_UI=ON -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS) --target charart_bench charart_startup_floor charart_run_floor charart-cli charart_bench_window charart
@@ -124,6 +124,7 @@ bench: deps
 	bench/pipeline.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 	bench/click_to_paste.py --charart $(BUILD)-bench/app/charart --cli $(BUILD)-bench/app/charart-cli
+	bench/web.py --site $(BUILD)-web --cli $(BUILD)-bench/app/charart-cli
 
 install: build
 	cmake --install $(BUILD)
