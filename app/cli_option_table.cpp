@@ -66,11 +66,16 @@ std::vector<ValueChoice> formatChoices()
 }
 
 // The colour names, each with the colour it stands for, after `first`.
-std::vector<ValueChoice> colourChoices(std::vector<ValueChoice> first)
+std::vector<ValueChoice> colourChoices(std::vector<ValueChoice> first = {})
 {
     for (const std::string_view name : colourNames())
         first.push_back({std::string(name), hexColour(*colourNamed(name))});
     return first;
+}
+
+std::vector<ValueChoice> inkChoices()
+{
+    return colourChoices({{"rainbow", "red to violet"}, {"picture", "the colours of the -b picture"}});
 }
 
 std::vector<ValueChoice> gradientChoices()
@@ -95,12 +100,12 @@ std::vector<OptionRow> makeOptions()
          "Characters a face lacks come from other faces. A face name that no installed face has and "
          "the font configuration does not map draws in fontconfig's fallback face, with a warning "
          "naming it. A font file that cannot be read is a usage error. Default F (宋体).",
-         fontChoices(), true},
+         fontChoices, true},
         {OptionId::Size, 's', "size", "CHOICE", sizeLetters() + ", or the point size " + sizePoints() + " (default A)",
          sizeLetters() + " (either case), or the point size " + sizePoints() + ". The cells are " +
              listed(kSizeTable, [](const SizeEntry& e) { return std::to_string(e.cellPitch); }, "and") +
              " pixels square. Default A.",
-         sizeChoices()},
+         sizeChoices},
         {OptionId::Horizontal, 'H', "horizontal", "", "each line a band of cells, left to right",
          "Lay each line out as a band of cells, left to right, the bands top to bottom. Without it each "
          "line is a column of cells, top to bottom, and the columns run right to left with the first line "
@@ -139,7 +144,7 @@ std::vector<OptionRow> makeOptions()
          "line breaks) makes no picture and fails with status 1. ansi and svg do not use --fg and --bg. "
          "The title of the html page and the svg picture is the text on one line, its first 80 "
          "characters, without control characters and non-characters.",
-         formatChoices()},
+         formatChoices},
         {OptionId::Scale, '\0', "scale", "N", "draw each piece of an svg N units wide (default 1)",
          "With --format svg, give each piece N units each way, 1 to 1000: the picture's width and height "
          "grow N times while its drawing stays the same, so browsers and rsvg-convert show it N times "
@@ -153,23 +158,23 @@ std::vector<OptionRow> makeOptions()
          "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black). "
          "Text stays plain text, with a warning. When standard output is a terminal and neither --format "
          "nor --color=never is given, colours choose the ansi format.",
-         colourChoices({{"rainbow", "red to violet"}, {"picture", "the colours of the -b picture"}})},
+         inkChoices},
         {OptionId::Gradient, '\0', "gradient", "AXIS", "horizontal, vertical or diagonal (default horizontal)",
          "Which way a gradient of --ink colours runs: horizontal (left to right, the default), vertical (top "
          "to bottom) or diagonal (top left to bottom right).",
-         gradientChoices()},
+         gradientChoices},
         {OptionId::Paper, '\0', "paper", "COLOUR", "background colour for ansi, html and svg",
          "The colour under the art, a CSS colour name or #rrggbb, in the ansi, html and svg formats. Without "
          "it, ansi keeps the terminal's background, the html page the browser's and the svg picture is "
          "white.",
-         colourChoices({})},
+         [] { return colourChoices(); }},
         {OptionId::Colour, '\0', "color", "WHEN", "colour ansi: auto, always or never (default auto)",
          "Whether the ansi format shows the --ink and --paper colours. auto, the default: only when "
          "standard output is a terminal and NO_COLOR is not set (or empty). always: also in a pipe or a "
          "file; --color alone means always. never: reverse video, as without colours. Colour is 24-bit when "
          "COLORTERM is truecolor or 24bit, else the nearest colours of the 256-colour palette. The html and "
          "svg formats always carry the chosen colours. --colour is the same option.",
-         colourWhenChoices(), false, "always", "colour"},
+         colourWhenChoices, false, "always", "colour"},
         {OptionId::Output, 'o', "output", "FILE", "write to FILE instead of standard output",
          "Write to FILE instead of standard output; - is standard output. FILE is written to a temporary "
          "file beside it and replaced only when the whole run succeeded, so a failure or a signal leaves "
@@ -245,6 +250,11 @@ std::span<const OptionRow> options()
 {
     static const std::vector<OptionRow> table = makeOptions();
     return table;
+}
+
+std::vector<ValueChoice> choicesOf(const OptionRow& option)
+{
+    return option.choices ? option.choices() : std::vector<ValueChoice>{};
 }
 
 std::string optionSignature(const OptionRow& option)

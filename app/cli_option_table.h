@@ -50,7 +50,9 @@ struct OptionRow {
     std::string_view valueName;  // empty for an option that takes no value
     std::string summary;         // its line in --help
     std::string details;         // the manual page and the README: plain sentences
-    std::vector<ValueChoice> choices = {};  // offered on completion
+    // Offered on completion; made only when asked for, as the parser
+    // that every run starts with never needs them.
+    std::vector<ValueChoice> (*choices)() = nullptr;
     bool completesFiles = false;                // the value names a file
     // The value comes only after "=" and may be left out, as in
     // --color[=WHEN]; alone, the option takes `implied`.
@@ -59,6 +61,9 @@ struct OptionRow {
 };
 
 std::span<const OptionRow> options();
+
+// The values the shells offer for `option`; none for most.
+std::vector<ValueChoice> choicesOf(const OptionRow& option);
 
 // The choices as the help and the messages name them, from the tables
 // that define them: "A-H", "A-D", "12, 16, 20 or 28", "text, ansi, html or

@@ -64,9 +64,10 @@ std::string bashCompletion()
         std::string body;
         if (option.completesFiles)
             body += "            _filedir\n";
-        if (!option.choices.empty()) {
+        const std::vector<ValueChoice> choices = choicesOf(option);
+        if (!choices.empty()) {
             std::string words;
-            for (const ValueChoice& choice : option.choices)
+            for (const ValueChoice& choice : choices)
                 words += (words.empty() ? "" : " ") + choice.value;
             body += "            COMPREPLY+=($(compgen -W " + singleQuoted(words) + " -- \"$cur\"))\n";
         }
@@ -107,7 +108,7 @@ std::string zshCompletion()
         if (takesValue) {
             const std::string valueName = withBackslashBefore(std::string(option.valueName), ":");
             std::string choices;
-            for (const ValueChoice& choice : option.choices)
+            for (const ValueChoice& choice : choicesOf(option))
                 choices += (choices.empty() ? "((" : " ") + withBackslashBefore(choice.value, " :\\()") + "\\:" +
                            withBackslashBefore(choice.meaning, " :\\()");
             if (!choices.empty())
@@ -156,9 +157,9 @@ std::string fishCompletion()
         line += " -l " + std::string(option.longName);
         if (!option.valueName.empty())
             line += option.completesFiles ? " -r -F" : " -x";
-        if (!option.choices.empty()) {
+        if (const std::vector<ValueChoice> choices = choicesOf(option); !choices.empty()) {
             std::string words;
-            for (const ValueChoice& choice : option.choices)
+            for (const ValueChoice& choice : choices)
                 words += (words.empty() ? "" : " ") + withBackslashBefore(choice.value, " \\'\"") + "\\t" +
                          withBackslashBefore(choice.meaning, " \\'\"");
             line += " -a " + singleQuoted(words);

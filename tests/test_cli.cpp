@@ -757,7 +757,8 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
             spellings.push_back({std::string{'-', option.shortName}});
         // An option whose value may be left out takes it after "=" only.
         const bool takesValue = !option.valueName.empty() && option.implied.empty();
-        const std::string value = option.choices.empty() ? "1" : option.choices.front().value;
+        const std::vector<ValueChoice> choices = choicesOf(option);
+        const std::string value = choices.empty() ? "1" : choices.front().value;
         // Options that only apply to one format, or to a picture, come with it.
         std::vector<std::string> format;
         if (option.id == OptionId::Scale)
