@@ -445,19 +445,17 @@ private:
     char buffer_[4096] = {};
 };
 
-HeldLibraryMessages* heldMessages = nullptr;
-
 // The first thing a library said, as the cause of a failure that names none.
-std::string heldCause()
+std::string heldCause(HeldLibraryMessages& held)
 {
-    const std::vector<std::string> lines = heldMessages ? heldMessages->release() : std::vector<std::string>{};
+    const std::vector<std::string> lines = held.release();
     return lines.empty() ? std::string() : lines.front();
 }
 
 // The one place a failure becomes a message and an exit status: a wrong
 // command line is told with the usage line (status 2), anything else as the
 // library words it (status 1).
-int run(const std::vector<std::string>& arguments)
+int run(const std::vector<std::string>& arguments, HeldLibraryMessages& held)
 {
     try {
         return runChecked(arguments);
@@ -470,7 +468,7 @@ int run(const std::vector<std::string>& arguments)
         // Only the font configuration fails without a cause of its own;
         // fontconfig said it.
         const std::string cause =
-            error.plainly() == "cannot read the font configuration" ? heldCause() : std::string();
+            error.plainly() == "cannot read the font configuration" ? heldCause(held) : std::string();
         complain(cause.empty() ? asSentence(error.plainly()) : error.plainly() + ": " + cause);
         return 1;
     } catch (const std::bad_alloc&) {
@@ -492,9 +490,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     std::ios::sync_with_stdio(false);
     HeldLibraryMessages held;
-    heldMessages = &held;
     try {
-        const int status = run(std::vector<std::string>(argv + 1, argv + argc));
+        const int status = run(std::vector<std::string>(argv + 1, argv + argc), held);
         // A run that went well still passes on what the libraries warned
         // of; a failure is told in its one line.
         for (const std::string& line : held.release())

@@ -210,9 +210,8 @@ protected:
 class HtmlWriter : public DocumentWriter {
 public:
     HtmlWriter(const ArtStyle& style, OutputFile& out)
-        : DocumentWriter(style, out), filled_(escapedForXml(style.ink), escapedForXml(style.blank), style.lineEnding),
-          ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank)),
-          blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
+        : DocumentWriter(style, out), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank)),
+          filled_(ink_, blank_, style.lineEnding), blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
                              style.blank.find_first_not_of("\u3000") == std::string::npos)
     {
         std::string paper;
@@ -273,9 +272,9 @@ public:
     }
 
 private:
-    FilledLine filled_;
     std::string ink_;
     std::string blank_;
+    FilledLine filled_;
     bool blankDrawsNothing_;
     std::optional<InkPainter> painter_;
     long long y_ = 0;
