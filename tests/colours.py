@@ -7,7 +7,6 @@ SVG drawn by rsvg-convert; the HTML parsed and styled by headless Chromium.
 """
 
 import html.parser
-import json
 import math
 import os
 import pty
@@ -20,6 +19,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
+
+from chromium import output_of_page
 
 CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
 SVG = "{http://www.w3.org/2000/svg}"
@@ -359,16 +360,8 @@ class HtmlTest(Folder):
         path = os.path.join(self.dir, "styles.html")
         with open(path, "w", encoding="utf-8") as out:
             out.write(page.replace("</body>", STYLES + "</body>"))
-        home = os.path.join(self.dir, "home")
-        os.makedirs(home, exist_ok=True)
-        result = subprocess.run(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + os.path.join(home, "profile"), "--dump-dom", "file://" + path],
-            capture_output=True, env=dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home),
-            timeout=120)
-        found = re.search(r'<output id="styles">(.*?)</output>', result.stdout.decode(), re.S)
-        self.assertIsNotNone(found, result.stderr.decode()[-2000:])
-        styles = json.loads(html.unescape(found.group(1)))
+        styles, errors = output_of_page(self.dir, path, "styles")
+        self.assertIsNotNone(styles, errors)
         self.assertEqual(styles["paper"], "rgb(255, 255, 240)")
         colours = [tuple(int(n) for n in re.findall(r"\d+", c)) for c in styles["spans"]]
         self.assertGreater(len(colours), 2)

@@ -8,7 +8,6 @@ parsed and opened in headless Chromium, the ANSI art stripped of its escapes.
 
 import html
 import html.parser
-import json
 import os
 import re
 import shutil
@@ -19,6 +18,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
+
+from chromium import output_of_page
 
 CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
 SVG = "{http://www.w3.org/2000/svg}"
@@ -222,17 +223,9 @@ class HtmlTest(Folder):
                 self.assertLessEqual(max(pieces) - min(pieces), 0.5, measured["advances"].keys())
 
     def measure_in_chromium(self, path):
-        home = os.path.join(self.dir, "home")
-        os.makedirs(home, exist_ok=True)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-        result = subprocess.run(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + os.path.join(home, "profile"), "--dump-dom", "file://" + path],
-            capture_output=True, env=env, timeout=120)
-        dom = result.stdout.decode()
-        found = re.search(r'<output id="measured">(.*?)</output>', dom, re.S)
-        self.assertIsNotNone(found, result.stderr.decode()[-2000:])
-        return json.loads(html.unescape(found.group(1)))
+        measured, errors = output_of_page(self.dir, path, "measured")
+        self.assertIsNotNone(measured, errors)
+        return measured
 
 
 ESCAPE = re.compile(r"\x1b\[([0-9;]*)m")

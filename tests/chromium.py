@@ -1,0 +1,24 @@
+"""Headless Chromium for the format tests: a page opened from a file, and
+what a script in it left in an <output> element, as JSON."""
+
+import html
+import json
+import os
+import re
+import subprocess
+
+
+def output_of_page(folder, path, output_id):
+    """Opens the page at `path` with a profile and a home inside `folder`,
+    and returns (the JSON in <output id=output_id>, or None; Chromium's
+    standard error) once its scripts have run."""
+    home = os.path.join(folder, "home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+    result = subprocess.run(
+        ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+         "--user-data-dir=" + os.path.join(home, "profile"), "--dump-dom", "file://" + path],
+        capture_output=True, env=env, timeout=120)
+    found = re.search(r'<output id="%s">(.*?)</output>' % re.escape(output_id), result.stdout.decode(), re.S)
+    data = json.loads(html.unescape(found.group(1))) if found else None
+    return data, result.stderr.decode()[-2000:]
