@@ -30,15 +30,19 @@ constexpr const char* kStandInsName = "charart-fonts.conf";
 constexpr const char* kHalfWidthName = "charart-half-width.conf";
 
 // Debian's /etc/fonts/fonts.conf without its conf.d. The user's own files
-// still come in, ahead of the program's stand-ins.
+// still come in, ahead of the program's stand-ins. fontconfig writes a
+// folder's cache into the first cache folder it may write to; the user's
+// comes first, so that a run as root that cannot read a font folder (out
+// of memory, say) never leaves the whole system a cache of no fonts. The
+// system's caches are still read.
 constexpr const char* kConfigurationHead = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts</dir>
   <dir>/usr/local/share/fonts</dir>
   <dir prefix="xdg">fonts</dir>
   <dir>~/.fonts</dir>
-  <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir>~/.fontconfig</cachedir>
   <selectfont><rejectfont><glob>*.dpkg-tmp</glob></rejectfont></selectfont>
   <selectfont><rejectfont><glob>*.dpkg-new</glob></rejectfont></selectfont>
