@@ -316,15 +316,19 @@ TEST(HostileInput, ASmallAddressSpaceEndsInOutOfMemory)
     if (kSanitized)
         GTEST_SKIP() << "sanitizer runtimes reserve more address space than any limit here";
     TestFolder folder;
+    // fontconfig that cannot read a font folder for want of memory caches it
+    // as holding no fonts; those caches stay in this test's folder.
+    const std::string home = folder.path().string();
+    const std::vector<std::string> ownCaches = {"HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache"};
     for (const char* font : {"F", "G"}) {
         const std::vector<std::string> arguments = {"-f", font, "--fg", "#", "--bg", ".", "墨韵书坊Ok"};
-        const CliResult free = runCli(folder.path(), arguments);
+        const CliResult free = runCli(folder.path(), arguments, "", StandardInput::File, {ownCaches});
         ASSERT_EQ(free.status, 0) << free.err;
         int failed = 0;
         for (long long megabytes = 6; megabytes <= 48; megabytes += 2) {
             SCOPED_TRACE(std::string(font) + ", " + std::to_string(megabytes) + " MiB");
             const CliResult r = runCli(folder.path(), arguments, "", StandardInput::File,
-                                       {{}, megabytes << 20});
+                                       {ownCaches, megabytes << 20});
             if (r.status == 127)
                 continue;  // too little to load the program's libraries at all
             if (r.status == 0) {
