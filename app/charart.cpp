@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     charart::ui::Application application(argc, argv);
     TForm1 Form1;
+    Form1.fitToScreen();
     Form1.show();
     return application.exec();
 }

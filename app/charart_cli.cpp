@@ -23,6 +23,7 @@
 #include "charart/picture_file.h"
 #include "charart_version.h"
 #include "cli_options.h"
+#include "clipboard_copy.h"
 #include "charart/art.h"
 #include "charart/error.h"
 #include "messages.h"
@@ -30,6 +31,7 @@
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
 #include "charart/output_file.h"
+#include "terminal_fills.h"
 #include "terminal_width.h"
 #include "charart/text_encoding.h"
 
@@ -97,36 +99,20 @@ std::string fontList(FontLibrary& fonts, const TextEncoding& encoding)
     return encoding.fromUtf8(list);
 }
 
-// Whether the output's character set has every character of `text`.
-bool canHold(const TextEncoding& encoding, std::string_view text)
-{
-    try {
-        encoding.fromUtf8(text);
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
-}
-
 // Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
-// terminals give ■ one column and U+3000 two, so the art a user sees first
-// would be skewed. Unless the user chose the fill strings or the format, a
-// terminal gets a pair that lines up in it: the default strings when the
-// locale gives them one width, otherwise two columns a pixel, ■ doubled (##
-// where ■ is not one column wide or the character set lacks it) and two
-// spaces. A pipe or a file keeps ■ and U+3000, ready to paste.
+// terminals give ■ one column and U+3000 two. Unless the user chose the
+// fill strings or the format, a terminal gets a pair that lines up there
+// and still lines up when copied off the screen into a chat. A pipe or a
+// file keeps ■ and U+3000, ready to paste.
 void lineUpDefaultsOnATerminal(const cli::Options& options, ConversionInputs& inputs,
                                const TextEncoding& encoding)
 {
     if (options.foregroundGiven || options.backgroundGiven || options.formatGiven || options.outputFile != "-" ||
         !isatty(STDOUT_FILENO))
         return;
-    const long long ink = knownDisplayColumns(inputs.foreground);
-    if (ink > 0 && ink == knownDisplayColumns(inputs.background))
-        return;
-    const bool inkDoubles = ink == 1 && canHold(encoding, inputs.foreground);
-    inputs.foreground = inkDoubles ? inputs.foreground + inputs.foreground : "##";
-    inputs.background = "  ";
+    cli::FillStrings fills = cli::terminalFills(inputs.foreground, inputs.background, encoding);
+    inputs.foreground = std::move(fills.ink);
+    inputs.background = std::move(fills.blank);
 }
 
 // Fill strings the user chose that will not line up in the terminal get a
@@ -196,6 +182,19 @@ bool terminalTakesTrueColour()
     return value == "truecolor" || value == "24bit";
 }
 
+// --copy takes what a pipe would get: the chat strings, UTF-8, and the
+// format asked for, text when none was.
+cli::ClipboardCopy::Form chatForm(const cli::Options& options, ArtStyle style, const cli::FillStrings& chatFills)
+{
+    const ArtFormat format = options.formatGiven ? options.format : ArtFormat::Text;
+    style.ink = chatFills.ink;
+    style.blank = chatFills.blank;
+    style.encoding = "UTF-8";
+    if (format != options.format)
+        style.colours.reset();
+    return {format, std::move(style)};
+}
+
 // Draws and writes the art. Every output is opened, the fill strings checked
 // against the output and the drawing's size against the image format before
 // the first row; the drawing is saved to its temporary file before the first
@@ -206,7 +205,7 @@ bool terminalTakesTrueColour()
 // (--fit makes the art its size); otherwise it is read here, as
 // `pictureOptions` say.
 void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOptions& pictureOptions,
-              std::optional<Bitmap> picture, const TextEncoding& encoding)
+              std::optional<Bitmap> picture, const TextEncoding& encoding, const cli::FillStrings& chatFills)
 {
     OutputFile out(options.outputFile);
     std::optional<OutputFile> image;
@@ -225,6 +224,10 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
     style.colours = artColours(options);
     style.trueColour = terminalTakesTrueColour();
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(options.format, style, out);
+    std::optional<cli::ClipboardCopy> copy;
+    if (options.copy)
+        copy.emplace(chatForm(options, style, chatFills));
+    RowSink& rows = copy ? copy->alongside(*writer) : *writer;
 
     // A picture given and saved, fitted, or whose colours the ink takes,
     // is held whole, in colour; otherwise the art is drawn as ink bits, a
@@ -249,19 +252,21 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
             writeImage(*picture, *image);
             image->flush();
         }
-        sample(plan, *picture, *writer);
+        sample(plan, *picture, rows);
     } else if (image) {
-        saveAndConvertOnBlank(plan, *image, *writer);
+        saveAndConvertOnBlank(plan, *image, rows);
     } else if (options.backgroundFile) {
-        convertOnPictureFile(plan, *options.backgroundFile, pictureOptions, *writer);
+        convertOnPictureFile(plan, *options.backgroundFile, pictureOptions, rows);
     } else {
-        convertOnBlank(plan, *writer);
+        convertOnBlank(plan, rows);
     }
     writer->finish();
     out.flush();
     if (image)
         image->commit();
     out.commit();
+    if (copy)
+        complain(copy->copy(plan.artSize().rows));
 }
 
 // A signal that ends the run takes the temporary files of its outputs with
@@ -363,6 +368,10 @@ int runChecked(const std::vector<std::string>& arguments)
     if (options.textGiven) {
         inputs.text = commandLine.toUtf8(inputs.text, "the text");
     } else {
+        // Someone at a terminal who typed no text is told what the wait is
+        // for, as bc and python3 tell them.
+        if (isatty(STDIN_FILENO))
+            complain("reading the text from standard input; end it with Ctrl-D on a line of its own");
         inputs.text = encoding.toUtf8(readStandardInput(), "standard input");
         // Editors on Windows start UTF-8 files with a byte order mark; it
         // marks the encoding and is no character of the text, as UTF-16's
@@ -382,6 +391,7 @@ int runChecked(const std::vector<std::string>& arguments)
         inputs.foreground = commandLine.toUtf8(inputs.foreground, "--fg");
     if (options.backgroundGiven)
         inputs.background = commandLine.toUtf8(inputs.background, "--bg");
+    const cli::FillStrings chatFills{inputs.foreground, inputs.background};
     lineUpDefaultsOnATerminal(options, inputs, encoding);
     drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
     warnIfFaceIsUnknown(fonts, drawing.faceName);
@@ -399,7 +409,8 @@ int runChecked(const std::vector<std::string>& arguments)
         drawing.atLeast = {fitted->height(), fitted->width()};
     }
 
-    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), picture, std::move(fitted), encoding);
+    writeArt(options, ArtPlan(fonts, std::move(inputs), std::move(drawing)), picture, std::move(fitted), encoding,
+             chatFills);
     return 0;
 }
 

@@ -119,24 +119,27 @@ std::vector<OptionRow> makeOptions()
          "the art goes to standard output and that is a terminal, its width (as the terminal reports it, "
          "else $COLUMNS); otherwise no limit."},
         {OptionId::Foreground, '\0', "fg", "STRING",
-         "string for ink pixels (default \"■\", doubled on a terminal where it is narrower than U+3000; "
-         "text and html)",
+         "string for ink pixels (default \"■\"; on a terminal where ■ is narrower than U+3000, \"〓\", which "
+         "pastes aligned into a chat; text and html)",
          "The string written for each ink pixel by the text and html formats. Default ■ (U+25A0). It may "
          "be empty. When standard output is a terminal and none of --fg, --bg and --format is given, the "
-         "default pair is one that lines up there: ■ and the ideographic space when the locale gives them "
-         "the same width; otherwise two columns a pixel, ■ doubled (## when ■ is not one column wide or the "
-         "character set lacks it) for ink and two spaces for blank. A pipe or a file always gets ■ and the "
-         "ideographic space."},
+         "default pair is one that lines up there and still lines up when copied off the screen into a chat "
+         "in a CJK font: ■ and the ideographic space when the locale gives them the same width; otherwise 〓 "
+         "(U+3013) and the ideographic space, both two columns wide in the terminal and both one full width "
+         "in every CJK face; where the locale cannot tell their widths or the character set lacks them, ## "
+         "for ink and two spaces for blank. A pipe or a file always gets ■ and the ideographic space, and "
+         "so does --copy."},
         {OptionId::Background, '\0', "bg", "STRING",
-         "string for blank pixels (default U+3000, or two spaces where the default --fg is doubled; text "
-         "and html)",
+         "string for blank pixels (default U+3000, or two spaces where the default --fg is ##; text and "
+         "html)",
          "The string written for each blank (pure white) pixel by the text and html formats. Default one "
-         "ideographic space (U+3000), or two spaces on a terminal where that would not line up (see --fg). "
+         "ideographic space (U+3000), or two spaces on a terminal where --fg's default is ## (see --fg). "
          "It may be empty."},
         {OptionId::Format, '\0', "format", "FORMAT", formatNames() + "; text by default",
          "What to write. text: the rows as they are, in the --encoding character set; chat windows with "
          "CJK fonts show the default strings square, but most Linux terminals give ■ one column and U+3000 "
-         "two, so on a terminal the defaults give way to a pair that lines up (see --fg), and fill strings "
+         "two, so on a terminal the defaults give way to 〓 and U+3000, which line up there and in a chat "
+         "(see --fg), and fill strings "
          "chosen with --fg and --bg that will not line up bring a warning suggesting the next format. ansi: two spaces a pixel "
          "with ink in reverse video, which lines up in any terminal with any font. html: a UTF-8 web page "
          "whose one pre element holds the rows, styled to line up in a browser. svg: a picture with one black "
@@ -187,6 +190,14 @@ std::vector<OptionRow> makeOptions()
          "loop of links is an error. Naming the --image file, the --background picture, the --font file or "
          "standard input, by any name, is a usage error.",
          {}, true},
+        {OptionId::Copy, '\0', "copy", "", "also put the art on the clipboard, as a pipe gets it, to paste into a chat",
+         "Also put the art on the clipboard, in the form a pipe gets: ■ and the ideographic space unless --fg "
+         "and --bg say otherwise, UTF-8, rows ending as --crlf says, in the --format given (text without one). "
+         "On Wayland it goes through wl-copy, on X11 through xclip or else xsel, which serve it after the "
+         "program has exited; over SSH, or with neither, through the terminal's OSC 52 sequence, which most "
+         "terminals put on the clipboard of the machine they run on. A line on standard error says how many "
+         "rows were copied and how. With no clipboard to reach, the run fails with status 1 before any art "
+         "is written. The art still goes to standard output, or to the --output file."},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this picture (BMP, PNG, JPEG, GIF or WebP) instead of a blank surface",
          "Draw on this picture, the grid laid from its top-left corner: a BMP, PNG, JPEG, GIF (its first "

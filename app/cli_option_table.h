@@ -25,6 +25,7 @@ enum class OptionId {
     Paper,
     Colour,
     Output,
+    Copy,
     BackgroundFile,
     Threshold,
     Fit,

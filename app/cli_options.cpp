@@ -298,6 +298,9 @@ Options parseOptions(const std::vector<std::string>& arguments)
                 throw usageError("empty --output");
             options.outputFile = value;
             break;
+        case OptionId::Copy:
+            options.copy = true;
+            break;
         case OptionId::Format:
             options.format = parseFormat(value);
             options.formatGiven = true;

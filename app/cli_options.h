@@ -24,6 +24,7 @@ struct Options {
     bool fit = false;
     std::optional<std::string> imageFile;
     std::string outputFile = "-";  // "-": standard output
+    bool copy = false;             // --copy: the chat form on the clipboard too
     ArtFormat format = ArtFormat::Text;
     bool formatGiven = false;
     bool crlf = false;

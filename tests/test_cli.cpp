@@ -328,8 +328,9 @@ TEST_F(Cli, DefaultArtLinesUpOnATerminal)
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        // C.UTF-8 gives ■ one column and U+3000 two, as most terminals do.
-        {"UTF-8 locale", {}, {"墨韵"}, replaced(chatRows, "■■", "  ")},
+        // C.UTF-8 gives ■ one column and U+3000 two, as most terminals do:
+        // 〓 and U+3000 are two columns each, and one full width in a chat.
+        {"UTF-8 locale", {}, {"墨韵"}, replaced(chatRows, "〓", "\u3000")},
         // The C locale cannot tell how wide ■ is: ASCII lines up anywhere.
         {"C locale", {"LC_ALL=C"}, {"墨韵"}, replaced(chatRows, "##", "  ")},
         // A character set without ■.

@@ -19,6 +19,7 @@
 #include "charart/bmp_reader.h"
 #include "charart/image_writer.h"
 #include "charart/output_file.h"
+#include "charart/picture_file.h"
 #include "text/units.h"
 
 using namespace charart;
@@ -363,6 +364,40 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
     std::filesystem::remove_all(dir);
 }
 
+// Text that runs past the window's back.bmp is drawn whole: the picture
+// grows with white paper to the grid, so the art is what the blank
+// surface gives, not solid ink past the picture's edge. A picture that
+// already holds the grid keeps its size.
+TEST(Conversion, TheWindowsPictureGrowsWithPaperToHoldTheWholeText)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("charart-back-grows-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string back = (dir / "back.bmp").string();
+    writeImage(Bitmap(64, 640), back);
+    struct Case {
+        std::string text;
+        int sizeChoice;
+        int height;  // of the picture drawn on
+    };
+    const Case cases[] = {
+        {"墨韵书坊", 0, 640},
+        {"墨韵书坊墨韵书坊墨韵书坊墨韵书坊墨韵书坊", 3, 800},  // 20 cells of 40 pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ConversionInputs inputs = withText(c.text, c.sizeChoice);
+        Bitmap picture;
+        Collect onPicture;
+        convert(inputs, back, picture, onPicture);
+        Collect onBlank;
+        convertOnBlank(inputs, onBlank);
+        EXPECT_EQ(picture.width(), 64);
+        EXPECT_EQ(picture.height(), c.height);
+        EXPECT_EQ(onPicture.rows, onBlank.rows);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // The window's back.bmp is read by its content: a PNG saved under that
 // name draws as the same picture in BMP does.
 TEST(Conversion, TheWindowsBackgroundMayBeAPngUnderItsName)
@@ -423,9 +458,11 @@ TEST(Conversion, InkBitsOfABitmapGiveTheRowsOfItsColours)
         inputs.background = ".";
         DrawingOptions options;
         options.grid = c.grid;
-        Bitmap picture;
+        // The picture as it stands, as -b draws on it: the window's path
+        // would grow it with paper.
+        Bitmap picture = readPictureFile(path);
         Collect colours;
-        convert(inputs, path, picture, colours, options);
+        drawAndSample(inputs, picture, colours, options);
         Collect bits;
         convertOnBmp(inputs, path, bits, options);
         EXPECT_EQ(bits.rows, colours.rows) << c.name;

@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include "charart/error.h"
 
 namespace charart::ui {
 
@@ -25,6 +30,19 @@ std::string backPicturePath()
     if (QFileInfo(installed).isFile())
         return QFile::encodeName(installed).toStdString();
     return own;
+}
+
+void refuseStreams(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return;
+    std::error_code error;
+    std::filesystem::path shown = std::filesystem::absolute(path, error);
+    if (error)
+        shown = path;
+    // The words of a FIFO that has no writer, which the reader reports.
+    throw Error(Error::Kind::Input, "Cannot open file \"" + shown.string() + "\". " + systemErrorText(ENXIO));
 }
 
 }  // namespace charart::ui

@@ -12,4 +12,9 @@ namespace charart::ui {
 // error names the file the user can put there.
 std::string backPicturePath();
 
+// Throws the window's "Cannot open file" Error when `path` names a FIFO, a
+// socket or a device: its writer may never send, and the click would wait
+// on it with the window frozen. The library reports what else is wrong.
+void refuseStreams(const std::string& path);
+
 }  // namespace charart::ui

@@ -1,7 +1,10 @@
 #include "main.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QRadioButton>
 #include <QScreen>
 
@@ -27,6 +30,11 @@ namespace {
 // heights live here.
 constexpr int kWindowFontHeight = kLayoutTextHeight;
 constexpr int kEdit1FontHeight = 14;
+
+// The smallest the layout goes: the result box keeps 360 of its 548 pixels
+// of height, and the window fits a 1280 × 720 screen with a panel and a
+// title bar to spare.
+constexpr QSize kMinimumLayoutSize(804, 560);
 
 int primaryScreenPpi()
 {
@@ -55,7 +63,7 @@ TForm1::TForm1(int ppi, QWidget* parent) : QWidget(parent), ppi_(ppi), clipboard
 {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
@@ -89,7 +97,9 @@ void TForm1::Button1Click()
 
     ResultText result(inputs.foreground, inputs.background, std::move(spareResult_));
     try {
-        convert(ArtPlan(programFonts(), std::move(inputs), std::move(options)), backPicturePath(), picture_, result);
+        const std::string back = backPicturePath();
+        refuseStreams(back);
+        convert(ArtPlan(programFonts(), std::move(inputs), std::move(options)), back, picture_, result);
     } catch (...) {
         // A long result takes a while to empty out of the box, so on success
         // its next text replaces it only after the clipboard has the rows.
@@ -118,17 +128,56 @@ void TForm1::scaleLayout()
 {
     const int textHeight = fontHeightFor(kWindowFontHeight, ppi_);
     const LayoutScale scale(textHeight);
-    setPixelHeight(*this, textHeight);
+    // The controls speak in the desktop's own face, at the height the
+    // layout is drawn for; the result box and the text box keep the face
+    // the art is drawn in, where ■ and U+3000 have one width.
+    QFont desktop = QApplication::font();
+    desktop.setPixelSize(textHeight);
+    setFont(desktop);
+    setPixelHeight(*Memo1, textHeight);
     setPixelHeight(*Edit1, scale.apply(kEdit1FontHeight));
     if (!scale.isIdentity()) {
         for (QWidget* control : std::initializer_list<QWidget*>{Memo1, GroupBox1, Image1, rg1, RadioGroup1, lbl1,
                                                                 Edit2, lbl2, Edit3, Label2, Edit1, Button1})
             control->setGeometry(scale.apply(control->geometry()));
     }
-    setFixedSize(scale.apply(size()));
+    layoutSize_ = scale.apply(size());
+    for (QWidget* control : std::initializer_list<QWidget*>{Memo1, GroupBox1, rg1, RadioGroup1, lbl1, Edit2, lbl2,
+                                                            Edit3, Label2, Edit1, Button1})
+        laidOut_.push_back({control, control->geometry()});
+    setMinimumSize(scale.apply(kMinimumLayoutSize));
+    resize(layoutSize_);
     // Image1 sizes itself to its picture.
     if (const QPixmap picture = Image1->pixmap(); !picture.isNull())
         Image1->resize(picture.size());
+}
+
+// The result box takes whatever the window gains or loses; the work area
+// grows downwards with it, and the row of controls under the box keeps to
+// the bottom edge.
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize change = size() - layoutSize_;
+    for (const auto& [control, bounds] : laidOut_) {
+        if (control == Memo1)
+            control->setGeometry(bounds.adjusted(0, 0, change.width(), change.height()));
+        else if (control == GroupBox1)
+            control->setGeometry(bounds.adjusted(0, 0, 0, change.height()));
+        else
+            control->setGeometry(bounds.translated(0, change.height()));
+    }
+}
+
+void TForm1::fitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    resize(size().boundedTo(room.size() - QSize(0, titleBar)).expandedTo(minimumSize()));
+    move(room.center() - rect().center());
 }
 
 // Every item of a radio group is chained; the group itself lets only its

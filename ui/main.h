@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 #include "charart/bitmap.h"
 #include "ui_main.h"
 
@@ -23,12 +26,19 @@ public:
 
     int ppi() const { return ppi_; }
 
+    // Shrinks the window to the screen's free area when it would not fit
+    // there, never below its least size, and centres it.
+    void fitToScreen();
+
     // Where each result goes; the desktop's clipboard until replaced.
     void setClipboard(charart::ui::Clipboard& clipboard) { clipboard_ = &clipboard; }
 
     // Runs a conversion with the current values. Failures are left to the
     // application object, which shows them.
     void Button1Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void scaleLayout();
@@ -37,6 +47,8 @@ private:
     void showPicture();
 
     const int ppi_;
+    QSize layoutSize_;                           // the size the layout is drawn for, at this ppi
+    std::vector<std::pair<QWidget*, QRect>> laidOut_;  // where each control sits at that size
     charart::Bitmap picture_;  // what the last conversion drew on
     // The last result's bytes, which the clipboard holds, and the one
     // before, which nothing else holds once the clipboard has moved on: the

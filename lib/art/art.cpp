@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "art/canvas.h"
+#include "art/paper_margin.h"
 #include "art/plan.h"
 #include "fonts/font.h"
 #include "charart/bmp_reader.h"
@@ -119,6 +120,7 @@ void drawAndSample(const ArtPlan& plan, Bitmap& surface, RowSink& sink)
 void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink)
 {
     picture = readPictureFile(backPath);
+    extendWithPaper(plan, picture);
     drawAndSample(plan, picture, sink);
 }
 

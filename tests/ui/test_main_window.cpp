@@ -2,6 +2,7 @@
 // through it, and what a click on 开始转换 leaves in the result box, the work
 // area and the clipboard, including every way a click can fail.
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,15 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "application.h"
 #include "bitmap_image.h"
 #include "clipboard.h"
 #include "font_configuration.h"
+#include "form_scaling.h"
 #include "charart/art.h"
 #include "charart/font_library.h"
 #include "charart/image_writer.h"
@@ -203,18 +207,25 @@ private slots:
         TForm1 form(96);
         QCOMPARE(form.objectName(), "Form1");
         QCOMPARE(form.windowTitle(), "字符画工具 By tolvan27");
+        // Drawn at 804 × 748, it can shrink to fit a 1280 × 720 screen, and
+        // grow or be maximised.
         QCOMPARE(form.size(), QSize(804, 748));
-        QCOMPARE(form.minimumSize(), form.size());
-        QCOMPARE(form.maximumSize(), form.size());
+        QCOMPARE(form.minimumSize(), QSize(804, 560));
+        QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const Qt::WindowFlags flags = form.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint) && flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QCOMPARE(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             QVERIFY((form.geometry().center() - screen->geometry().center()).manhattanLength() <= 1);
 
-        QCOMPARE(form.font().family(), "宋体");
+        // The controls are in the desktop's face; the rows and the text in
+        // the face the art is drawn in.
+        QCOMPARE(form.font().family(), QApplication::font().family());
         QCOMPARE(form.font().pixelSize(), 12);
+        QCOMPARE(form.Memo1->font().family(), "宋体");
+        QCOMPARE(form.Memo1->font().pixelSize(), 12);
         QCOMPARE(form.Edit1->font().family(), "宋体");
         QCOMPARE(form.Edit1->font().pixelSize(), 14);
 
@@ -303,8 +314,7 @@ private slots:
         QFETCH(QRect, image);
         TForm1 form(ppi);
         QCOMPARE(form.size(), client);
-        QCOMPARE(form.minimumSize(), client);
-        QCOMPARE(form.maximumSize(), client);
+        QCOMPARE(form.minimumSize(), ui::LayoutScale(windowFont).apply(QSize(804, 560)));
         QCOMPARE(form.font().pixelSize(), windowFont);
         QCOMPARE(form.Edit1->font().pixelSize(), edit1Font);
         QCOMPARE(form.Memo1->geometry(), memo);
@@ -487,13 +497,18 @@ private slots:
 
     void failedLoadLeavesTheWindowAsItWas_data()
     {
-        QTest::addColumn<QString>("kind");  // of back.bmp: "file", "missing" or "fifo"
+        // Of back.bmp: "file", "missing", "fifo", or "silent fifo" (one whose
+        // writer is there and sends nothing).
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("back");
         QTest::addColumn<QString>("message");
         const QString cannotOpen = "Cannot open file \"" + QDir::currentPath() + "/back.bmp\". ";
         QTest::newRow("missing") << "missing" << QByteArray() << cannotOpen + "No such file or directory.";
         // Nothing writes to the FIFO: the click must not wait for a writer.
         QTest::newRow("FIFO with no writer") << "fifo" << QByteArray() << cannotOpen + "No such device or address.";
+        // Nor for one that never sends.
+        QTest::newRow("FIFO whose writer sends nothing")
+            << "silent fifo" << QByteArray() << cannotOpen + "No such device or address.";
         QTest::newRow("5 bytes") << "file" << QByteArray("BM\x36\xe0\x01", 5) << "Stream read error.";
         QTest::newRow("20 bytes, not BM") << "file" << QByteArray(20, 'x') << "Bitmap image is not valid.";
         QTest::newRow("ends inside the header") << "file" << layoutBack().left(20) << "Bitmap image is not valid.";
@@ -504,6 +519,10 @@ private slots:
         QTest::newRow("too large to hold")
             << "file" << patchedBack({{18, 0xff}, {19, 0xff}, {20, 0xff}, {21, 0x7f}})
             << "System Error.  Code: 12.\r\nCannot allocate memory.";
+        QFile huge(QStringLiteral(CHARART_TEST_DATA "/bad/png-declares-100000-square.png"));
+        QVERIFY(huge.open(QIODevice::ReadOnly));
+        QTest::newRow("PNG declaring 100000 × 100000")
+            << "file" << huge.readAll() << "System Error.  Code: 12.\r\nCannot allocate memory.";
     }
     void failedLoadLeavesTheWindowAsItWas()
     {
@@ -519,8 +538,11 @@ private slots:
 
         QGuiApplication::clipboard()->setText(kClipboardBefore);
         QVERIFY(kind == "file" ? writeBack(back) : QFile::remove("back.bmp"));
-        if (kind == "fifo")
+        int writer = -1;
+        if (kind.contains("fifo"))
             QCOMPARE(::mkfifo("back.bmp", 0600), 0);
+        if (kind == "silent fifo")
+            QVERIFY((writer = ::open("back.bmp", O_RDWR | O_NONBLOCK | O_CLOEXEC)) >= 0);
         const QList<ShownBox> boxes = click(form);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].caption, ui::Application::instance()->title());
@@ -530,6 +552,8 @@ private slots:
         QCOMPARE(form.Memo1->text(), "");
         QCOMPARE(shownImage(form), drawing);
         QCOMPARE(clipboardText(), kClipboardBefore);
+        if (writer >= 0)
+            ::close(writer);
 
         // The window is idle again and the next click works.
         QVERIFY(writeBack(layoutBack()));

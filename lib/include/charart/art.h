@@ -175,7 +175,8 @@ private:
 
 // Loads the picture at `backPath` (readPictureFile(): a bitmap, or any
 // format it recognises) into `picture`, which keeps its old content if
-// loading fails, draws the text on it and samples it. Throws Error before
+// loading fails, grows it with white paper where the grid passes its edges,
+// draws the text on it and samples it. Throws Error before
 // any row when the picture cannot be loaded.
 void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink);
 
