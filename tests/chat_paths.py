@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The ways art reaches a chat, tried as users meet them:
+ - art copied off a terminal's screen stays aligned in a CJK chat font, as
+   headless Chromium lays it out in a sans and a serif face;
+ - --copy hands another X client exactly the bytes a pipe gets, after
+   charart-cli has exited; on a terminal with no display it sends them in
+   OSC 52; with no clipboard at all it fails in one line;
+ - with no text on a terminal, one line says where the text is read from.
+
+usage: chat_paths.py CHARART_CLI [unittest arguments]
+"""
+import base64
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium import output_of_page  # noqa: E402
+
+CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
+ESCAPES = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07\x1b]*(\x07|\x1b\\))")
+
+
+def environment(**changes):
+    """The C.UTF-8 locale, no display and no SSH unless `changes` say."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SSH_CONNECTION", "SSH_TTY", "COLUMNS")}
+    env.update(LC_ALL="C.UTF-8")
+    env.update(changes)
+    return env
+
+
+def in_terminal(arguments, env, stdin_is_terminal=False, answer=None, columns=200):
+    """Runs charart-cli with a pseudo-terminal as its controlling terminal
+    and standard output (and input, when asked); returns (status, what the
+    terminal received, standard error)."""
+    errors = tempfile.TemporaryFile()
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            import fcntl
+            import struct
+            import termios
+            fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+            os.dup2(errors.fileno(), 2)
+            if not stdin_is_terminal:
+                nothing = os.open(os.devnull, os.O_RDONLY)
+                os.dup2(nothing, 0)
+            # Raw, so the art arrives as written, without CR added to LF.
+            attributes = termios.tcgetattr(1)
+            attributes[1] &= ~termios.OPOST
+            termios.tcsetattr(1, termios.TCSANOW, attributes)
+            os.execve(CLI, [CLI] + arguments, env)
+        finally:
+            os._exit(127)
+    received = b""
+    deadline = time.monotonic() + 60
+    answered = False
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([terminal], [], [], 0.2)
+        if not ready:
+            if answer is not None and not answered and errors_so_far(errors):
+                os.write(terminal, answer)
+                answered = True
+            continue
+        try:
+            piece = os.read(terminal, 65536)
+        except OSError:
+            break
+        if not piece:
+            break
+        received += piece
+    else:
+        os.kill(pid, signal.SIGKILL)
+    _, status = os.waitpid(pid, 0)
+    os.close(terminal)
+    errors.seek(0)
+    said = errors.read().decode()
+    errors.close()
+    return os.waitstatus_to_exitcode(status), received, said
+
+
+def errors_so_far(errors):
+    return os.fstat(errors.fileno()).st_size > 0
+
+
+def piped(arguments, env=None, stdin=b""):
+    return subprocess.run([CLI] + arguments, input=stdin, capture_output=True, env=env or environment(),
+                          timeout=120)
+
+
+MEASURE = """<script>
+const pre = document.querySelector("pre");
+const range = document.createRange();
+const widths = [];
+let offset = 0;
+for (const row of pre.textContent.split("\\n")) {
+  if (row.length) {
+    range.setStart(pre.firstChild, offset);
+    range.setEnd(pre.firstChild, offset + row.length);
+    widths.push(range.getBoundingClientRect().width);
+  }
+  offset += row.length + 1;
+}
+const advance = (s) => { const span = document.createElement("span"); span.textContent = s.repeat(20);
+  document.body.appendChild(span); const w = span.getBoundingClientRect().width / 20; span.remove(); return w; };
+const out = document.createElement("output"); out.id = "measured";
+out.textContent = JSON.stringify({widths, ink: advance(INK), blank: advance(BLANK), family: FAMILY});
+document.body.appendChild(out);
+</script>"""
+
+
+class PastedFromTheTerminal(unittest.TestCase):
+    """A chat shows pasted text in its own proportional CJK face: what the
+    terminal showed must line up there too."""
+
+    def test_terminal_art_lines_up_in_cjk_sans_and_serif(self):
+        status, screen, errors = in_terminal(["-H", "你好"], environment())
+        self.assertEqual(status, 0, errors)
+        text = ESCAPES.sub("", screen.decode()).replace("\r", "")
+        rows = [row for row in text.split("\n") if row]
+        self.assertEqual(len(rows), 18)
+        pieces = set("".join(rows))
+        self.assertEqual(len(pieces), 2, pieces)
+        ink = (pieces - {"\u3000"}).pop()
+        with tempfile.TemporaryDirectory() as folder:
+            for family in ["Noto Sans CJK SC", "AR PL UMing CN"]:
+                with self.subTest(family=family):
+                    page = os.path.join(folder, "chat.html")
+                    with open(page, "w", encoding="utf-8") as out:
+                        out.write('<!doctype html><meta charset="utf-8"><body style="font: 16px \'%s\'">'
+                                  '<pre style="font: inherit">%s</pre>%s</body>' % (
+                                      family, "\n".join(rows),
+                                      MEASURE.replace("INK", json.dumps(ink)).replace("BLANK", json.dumps("\u3000"))
+                                      .replace("FAMILY", json.dumps(family))))
+                    measured, chromium_errors = output_of_page(folder, page, "measured")
+                    self.assertIsNotNone(measured, chromium_errors)
+                    self.assertAlmostEqual(measured["ink"], measured["blank"], delta=0.01)
+                    widths = measured["widths"]
+                    self.assertEqual(len(widths), 18)
+                    self.assertLessEqual(max(widths) - min(widths), 0.5, widths)
+                    self.assertAlmostEqual(widths[0], 36 * measured["blank"], delta=0.5)
+
+
+class Copy(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def test_another_x_client_reads_the_piped_bytes_after_exit(self):
+        for tool in ("Xvfb", "xclip"):
+            self.assertIsNotNone(shutil.which(tool), tool + " is missing")
+        display = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            number = display.stdout.readline().decode().strip()
+            self.assertTrue(number, "Xvfb did not start")
+            env = environment(DISPLAY=":" + number)
+            for arguments in [["墨韵"], ["--crlf", "-H", "你好"], ["--fg", "#", "--bg", ".", "山"]]:
+                with self.subTest(arguments=arguments):
+                    expected = piped(arguments).stdout
+                    run = piped(["--copy"] + arguments, env)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.stdout, expected)
+                    rows = expected.count(b"\n")
+                    self.assertEqual(run.stderr.decode(), "charart-cli: copied %d rows with xclip\n" % rows)
+                    pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env,
+                                            capture_output=True, timeout=30)
+                    self.assertEqual(pasted.stdout, expected)
+            # -o sends the art to its file; the clipboard has it all the same.
+            out = os.path.join(self.folder, "art.txt")
+            run = piped(["--copy", "-o", out, "墨"], env)
+            self.assertEqual((run.returncode, run.stdout), (0, b""), run.stderr)
+            pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True,
+                                    timeout=30)
+            with open(out, "rb") as art:
+                self.assertEqual(pasted.stdout, art.read())
+        finally:
+            display.terminate()
+            display.wait()
+
+    def test_a_terminal_without_a_display_gets_osc_52(self):
+        expected = piped(["墨韵"]).stdout
+        for env in [environment(), environment(SSH_CONNECTION="10.0.0.1 5000 10.0.0.2 22", DISPLAY=":99")]:
+            with self.subTest(ssh="SSH_CONNECTION" in env):
+                status, screen, errors = in_terminal(["--copy", "墨韵"], env)
+                self.assertEqual(status, 0, errors)
+                sequences = re.findall(rb"\x1b\]52;c;([A-Za-z0-9+/=]*)\x07", screen)
+                self.assertEqual(len(sequences), 1, screen[-200:])
+                self.assertEqual(base64.b64decode(sequences[0]), expected)
+                self.assertEqual(errors, "charart-cli: copied 36 rows with the terminal (OSC 52)\n")
+                # The screen still shows the art, in the terminal's strings.
+                self.assertEqual(ESCAPES.sub("", screen.decode()).count("\n"), 36)
+
+    def test_no_clipboard_at_all_fails_in_one_line(self):
+        run = subprocess.run([CLI, "--copy", "墨"], capture_output=True, env=environment(), timeout=60,
+                             stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.stderr.count(b"\n"), 1)
+        self.assertTrue(run.stderr.startswith(b"charart-cli: cannot copy to the clipboard: "), run.stderr)
+
+
+class NoTextOnATerminal(unittest.TestCase):
+    def test_one_line_says_where_the_text_comes_from(self):
+        status, screen, errors = in_terminal(["--fg", "#", "--bg", "."], environment(), stdin_is_terminal=True,
+                                             answer=b"\x04")
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(errors, "charart-cli: reading the text from standard input; end it with Ctrl-D on a "
+                                 "line of its own\n")
+        # From a pipe or a file, nothing is said.
+        self.assertEqual(piped(["--fg", "#"], stdin=b"\xe5\xa2\xa8").stderr, b"")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
