@@ -50,11 +50,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CHARART_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# --copy reaches the clipboard through wl-clipboard on Wayland and xclip or
+# xsel on X11; without them it falls back to the terminal's OSC 52.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, wl-clipboard, xclip | xsel")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The font packages are known only once the package is made, from the
-# faces installed on the build machine (packaging/font-packages).
+# faces installed on the build machine (packaging/font-packages). The
+# default font choice, F, is 宋体.
 set(CPACK_CHARART_FONT_PACKAGES ${CMAKE_CURRENT_LIST_DIR}/font-packages)
+set(CPACK_CHARART_DEFAULT_FACE 宋体)
 set(CPACK_CHARART_FONT_CONFIG ${CHARART_RESOURCES_DIR}/charart-fonts.conf ${CHARART_RESOURCES_DIR}/charart-half-width.conf)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/font_dependencies.cmake)
 

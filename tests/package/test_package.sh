@@ -78,10 +78,16 @@ FILES
 diff -u "$work/expected" "$work/files" || fail "the package does not hold exactly the files above"
 depends=$(dpkg-deb --field "$deb" Depends)
 for package in libc6 libfreetype6 libfontconfig1 libqt6widgets6 libpng16-16 libturbojpeg0 libgif7 libwebp7 libwebpdemux2 \
-    libpixman-1-0 fonts-noto-cjk fonts-arphic-uming; do
+    libpixman-1-0 fonts-arphic-uming; do
     case ", $depends," in *", $package"[\ ,]*) ;; *) fail "Depends lacks $package: $depends" ;; esac
 done
-[ "$(dpkg-deb --field "$deb" Recommends)" = qt6-wayland ] || fail "Recommends is not qt6-wayland"
+# One face, the default's, is a dependency; the others are recommended,
+# with the clipboard tools --copy uses.
+[ "$(printf '%s\n' "$depends" | tr ',' '\n' | grep -c 'fonts-')" -eq 1 ] || fail "Depends holds other fonts: $depends"
+recommends=$(dpkg-deb --field "$deb" Recommends)
+for package in qt6-wayland wl-clipboard "xclip | xsel" fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-gkai00mp; do
+    case ", $recommends," in *", $package"[\ ,]*) ;; *) fail "Recommends lacks $package: $recommends" ;; esac
+done
 
 echo "== cmake --install into another prefix"
 prefix="$work/prefix"
