@@ -25,6 +25,7 @@
 #include "cli_options.h"
 #include "clipboard_copy.h"
 #include "charart/art.h"
+#include "charart/chat_width.h"
 #include "charart/error.h"
 #include "messages.h"
 #include "charart/font_library.h"
@@ -397,6 +398,9 @@ int runChecked(const std::vector<std::string>& arguments)
     warnIfFaceIsUnknown(fonts, drawing.faceName);
     drawing.fontFile = options.fontFile;
     drawing.grid.pieceColumns = pieceColumns(options.format, inputs.foreground, inputs.background);
+    drawing.cellPixels = options.cellPixels;
+    if (options.chat)
+        layOutForChat(*options.chat, options.sizeGiven, drawing);
 
     // --fit makes the art the scaled picture's size, so that picture is
     // read before the plan is made.

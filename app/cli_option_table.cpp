@@ -1,5 +1,6 @@
 #include "cli_option_table.h"
 
+#include "charart/chat_width.h"
 #include "charart/colours.h"
 #include "charart/formats.h"
 #include "charart/settings.h"
@@ -31,6 +32,11 @@ std::string sizePoints()
     return listed(kSizeTable, [](const SizeEntry& e) { return std::to_string(e.points); }, "or");
 }
 
+std::string chatWidthNames()
+{
+    return listed(kChatWidthTable, [](const ChatWidthEntry& e) { return std::string(e.name); }, "or");
+}
+
 std::string formatNames()
 {
     return listed(kFormatTable, [](const FormatEntry& e) { return std::string(e.name); }, "or");
@@ -54,6 +60,15 @@ std::vector<ValueChoice> sizeChoices()
         choices.push_back({std::string(entry.itemText.substr(0, 1)), std::to_string(entry.points) + " points"});
     for (const SizeEntry& entry : kSizeTable)
         choices.push_back({std::to_string(entry.points), "size " + std::string(entry.itemText.substr(0, 1))});
+    return choices;
+}
+
+std::vector<ValueChoice> chatChoices()
+{
+    std::vector<ValueChoice> choices;
+    for (const ChatWidthEntry& entry : kChatWidthTable)
+        choices.push_back({std::string(entry.name), std::to_string(entry.pieces) + " characters, " +
+                                                        std::string(entry.meaning)});
     return choices;
 }
 
@@ -101,15 +116,33 @@ std::vector<OptionRow> makeOptions()
          "the font configuration does not map draws in fontconfig's fallback face, with a warning "
          "naming it. A font file that cannot be read is a usage error. Default F (宋体).",
          fontChoices, true},
-        {OptionId::Size, 's', "size", "CHOICE", sizeLetters() + ", or the point size " + sizePoints() + " (default A)",
+        {OptionId::Size, 's', "size", "CHOICE",
+         sizeLetters() + ", the point size " + sizePoints() + ", or a smaller pixel cell such as 12px (default A)",
          sizeLetters() + " (either case), or the point size " + sizePoints() + ". The cells are " +
              listed(kSizeTable, [](const SizeEntry& e) { return std::to_string(e.cellPitch); }, "and") +
-             " pixels square. Default A.",
+             " pixels square. Or a pixel cell, " + std::to_string(kSmallestPixelCell) + "px to " +
+             std::to_string(kLargestPixelCell) + "px, for art narrower than size A's: cells of that many "
+             "pixels, each character drawn in size A's proportion (16 pixels tall in 18) and from the face's "
+             "own bitmap strike where it has one for that height; --ppi does not change it. Default A.",
          sizeChoices},
         {OptionId::Horizontal, 'H', "horizontal", "", "each line a band of cells, left to right",
          "Lay each line out as a band of cells, left to right, the bands top to bottom. Without it each "
          "line is a column of cells, top to bottom, and the columns run right to left with the first line "
          "rightmost, as vertical Chinese is written."},
+        {OptionId::Chat, '\0', "chat", "WIDTH",
+         "art that fits a chat: " + chatWidthNames() + ", or N full-width characters a line",
+         "Make art that fits a chat whose lines hold WIDTH full-width characters: " +
+             listed(kChatWidthTable, [](const ChatWidthEntry& e) {
+                 return std::string(e.name) + " (" + std::to_string(e.pieces) + ", " + std::string(e.meaning) + ")";
+             }, "or") +
+             ", or a number from " + std::to_string(kSmallestChatCell) + ". Each line of the text becomes a "
+             "band of cells, left to right (as -H), wrapped into bands no wider than WIDTH pieces (as -w, "
+             "counting pieces rather than columns); unless -s is given, the cell is the largest up to size "
+             "A's that fits WIDTH at least once, a pixel cell of WIDTH pixels below 18. phone is a message "
+             "bubble on a 390-pixel phone at a 17-pixel font, desktop a chat window's message column, both "
+             "measured in Chromium (bench/chat_widths.py). Pasted into the chat, no row wraps. With -w it is "
+             "a usage error.",
+         chatChoices},
         {OptionId::Width, 'w', "width", "COLUMNS", "most display columns a row may take (0: no limit)",
          "The most display columns a row of art may take, each pixel counting as the wider of the two fill "
          "strings in the current locale (■ takes 1 column, the ideographic space 2), or as 2 for --format "

@@ -15,6 +15,7 @@ enum class OptionId {
     Font,
     Size,
     Horizontal,
+    Chat,
     Width,
     Foreground,
     Background,
@@ -73,6 +74,7 @@ std::string fontLetters();
 std::string sizeLetters();
 std::string sizePoints();
 std::string formatNames();
+std::string chatWidthNames();
 
 // `table`'s entries as `name` gives them, in a list ending "… or z"
 // (`last` "or") or "… and z".

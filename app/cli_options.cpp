@@ -102,6 +102,33 @@ int sizeChoice(const std::string& value)
     throw usageError("invalid size '" + value + "': use " + sizeLetters() + " or " + sizePoints());
 }
 
+// "12px": a cell of so many pixels, below size A's; 0 for anything else.
+int pixelCell(const std::string& value)
+{
+    if (value.size() < 3 || value.compare(value.size() - 2, 2, "px") != 0)
+        return 0;
+    const std::string number = value.substr(0, value.size() - 2);
+    int pitch = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), pitch);
+    if (error != std::errc() || end != number.data() + number.size() || pitch < kSmallestPixelCell ||
+        pitch > kLargestPixelCell)
+        throw usageError("invalid size '" + value + "': a pixel cell is " + std::to_string(kSmallestPixelCell) +
+                         "px to " + std::to_string(kLargestPixelCell) + "px");
+    return pitch;
+}
+
+long long chatWidth(const std::string& value)
+{
+    if (const auto named = chatWidthNamed(value))
+        return *named;
+    long long pieces = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pieces);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || pieces < kSmallestChatCell)
+        throw usageError("invalid --chat '" + value + "': use " + chatWidthNames() + ", or a number of characters "
+                         "from " + std::to_string(kSmallestChatCell));
+    return pieces;
+}
+
 template <typename Matches>
 const OptionRow* findOption(Matches matches)
 {
@@ -257,7 +284,13 @@ Options parseOptions(const std::vector<std::string>& arguments)
             }
             break;
         case OptionId::Size:
-            options.inputs.sizeChoice = sizeChoice(value);
+            options.sizeGiven = true;
+            options.cellPixels = pixelCell(value);
+            if (!options.cellPixels)
+                options.inputs.sizeChoice = sizeChoice(value);
+            break;
+        case OptionId::Chat:
+            options.chat = chatWidth(value);
             break;
         case OptionId::Foreground:
             options.inputs.foreground = value;
@@ -351,6 +384,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         throw usageError("--scale applies to --format svg only");
     if (!options.backgroundFile && (options.threshold || options.fit))
         throw usageError(std::string(options.fit ? "--fit" : "--threshold") + " needs a picture: give one with -b");
+    if (options.chat && options.width)
+        throw usageError("--chat sets the width in characters; leave out -w");
     if (!words.empty()) {
         options.textGiven = true;
         options.inputs.text.clear();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "charart/chat_width.h"
 #include "charart/colours.h"
 #include "charart/formats.h"
 #include "cli_option_table.h"
@@ -29,6 +30,9 @@ struct Options {
     bool formatGiven = false;
     bool crlf = false;
     bool horizontal = false;
+    bool sizeGiven = false;
+    int cellPixels = 0;              // -s Npx: a pixel cell; 0 for the size choice
+    std::optional<long long> chat;   // --chat: full-width characters a chat line holds
     std::optional<long long> width;  // display columns; unset: the terminal's
     int ppi = kDefaultPpi;
     int scale = 1;         // units a piece of an svg takes

@@ -8,8 +8,11 @@ back. Prints the share of characters read back as a table.
 Needs tesseract-ocr, tesseract-ocr-chi-sim and python3-pil (scripts/packages.txt,
 under "benchmarks").
 
+With --cells, pixel cells below size A (-s 12px …) are read instead of the
+size choices: the figures --chat phone's face and cell were chosen by.
+
 usage: bench/legibility.py [--cli PATH] [--fonts ABCDEFGH] [--sizes ABCD]
-                           [--text TEXT] [--ocr PATH] [--scale K]
+                           [--cells 12,13,…] [--text TEXT] [--ocr PATH] [--scale K]
 """
 import argparse
 import os
@@ -39,10 +42,11 @@ def default_cli():
 
 def read_back(cli, ocr, font, size, text, scale):
     art = subprocess.run([cli, "-f", font, "-s", size, text], capture_output=True, check=True).stdout
+    pitch = SIZES[size][1] if size in SIZES else int(size[:-2])
     # The judge runs under its own interpreter line: the Debian Python, which
     # has Pillow.
     judge = [ocr] if os.access(ocr, os.X_OK) else ["/usr/bin/python3", ocr]
-    judged = subprocess.run(judge + [text, str(SIZES[size][1]), "--scale", str(scale)],
+    judged = subprocess.run(judge + [text, str(pitch), "--scale", str(scale)],
                             input=art, capture_output=True, check=True).stdout.decode()
     found = re.search(r"legible (\d+)/(\d+)", judged)
     if not found:
@@ -55,6 +59,7 @@ def main():
     ap.add_argument("--cli", default=default_cli())
     ap.add_argument("--fonts", default="".join(FONTS))
     ap.add_argument("--sizes", default="".join(SIZES))
+    ap.add_argument("--cells", default="", help="pixel cells, comma-separated, in place of --sizes")
     ap.add_argument("--text", default=SAMPLE)
     ap.add_argument("--ocr", default=os.path.join(REPO, "..", "shared", "tools", "ocr_legibility.py"))
     ap.add_argument("--scale", type=int, default=3)
@@ -62,7 +67,9 @@ def main():
 
     fonts = [f for f in a.fonts.upper() if f in FONTS]
     sizes = [s for s in a.sizes.upper() if s in SIZES]
-    header = f"{'font':<16}" + "".join(f"{f'{SIZES[s][0]} pt':>9}" for s in sizes)
+    if a.cells:
+        sizes = [f"{int(cell)}px" for cell in a.cells.split(",")]
+    header = f"{'font':<16}" + "".join(f"{f'{SIZES[s][0]} pt' if s in SIZES else s:>9}" for s in sizes)
     print(f"read back from {len(a.text)} characters; goal {int(GOAL['F'] * 100)} % for F-H, "
           f"{int(OTHER_GOAL * 100)} % for A-E")
     print(header)

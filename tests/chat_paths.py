@@ -212,6 +212,44 @@ class Copy(unittest.TestCase):
         self.assertTrue(run.stderr.startswith(b"charart-cli: cannot copy to the clipboard: "), run.stderr)
 
 
+class ChatWidths(unittest.TestCase):
+    """--chat N: no row holds more than N pieces, whatever the text, and
+    the cell is the largest up to size A's that fits N."""
+
+    def test_no_row_is_wider_than_the_chat(self):
+        cases = [
+            # arguments, pieces a chat line holds, cell
+            (["--chat", "phone", "墨韵书坊"], 15, 15),
+            (["--chat", "desktop", "春眠不觉晓\n处处闻啼鸟"], 40, 18),
+            (["--chat", "12", "Hello, 你好"], 12, 12),
+            (["--chat", "phone", "-s", "12px", "墨韵书坊"], 15, 12),
+            (["--chat", "30", "-s", "B", "山水"], 30, 22),
+        ]
+        for arguments, width, cell in cases:
+            with self.subTest(arguments=arguments):
+                run = piped(arguments)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                rows = run.stdout.decode().split("\n")
+                self.assertEqual(rows.pop(), "")
+                self.assertEqual(len(rows) % cell, 0)
+                widths = {len(row) for row in rows}
+                self.assertEqual(len(widths), 1)
+                self.assertLessEqual(widths.pop(), width)
+                self.assertLessEqual(set("".join(rows)), {"■", "\u3000"})
+        # A wrapped line keeps every character: 墨韵书坊 in a 15-piece chat
+        # is four bands of one cell.
+        self.assertEqual(len(piped(["--chat", "phone", "墨韵书坊"]).stdout.decode().split("\n")) - 1, 4 * 15)
+
+    def test_refused_widths_and_cells(self):
+        for arguments in [["--chat", "11"], ["--chat", "tablet"], ["--chat", "phone", "-w", "30"],
+                          ["-s", "11px"], ["-s", "12pt"], ["-s", "px"]]:
+            with self.subTest(arguments=arguments):
+                run = piped(arguments + ["墨"])
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertTrue(run.stderr.startswith(b"charart-cli: "), run.stderr)
+
+
 class NoTextOnATerminal(unittest.TestCase):
     def test_one_line_says_where_the_text_comes_from(self):
         status, screen, errors = in_terminal(["--fg", "#", "--bg", "."], environment(), stdin_is_terminal=True,

@@ -1,5 +1,7 @@
 #include "art/plan.h"
 
+#include "charart/error.h"
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -11,6 +13,13 @@ namespace {
 std::string_view faceNameOf(const ConversionInputs& inputs, const DrawingOptions& options)
 {
     return options.faceName.empty() ? fontEntry(inputs.fontChoice).faceName : std::string_view(options.faceName);
+}
+
+int checkedPixelCell(int pitch)
+{
+    if (pitch < kSmallestPixelCell || pitch > kLargestPixelCell)
+        throw Error(Error::Kind::Usage, "pixel cell out of range");
+    return pitch;
 }
 
 }  // namespace
@@ -25,13 +34,16 @@ long long piecesAcross(const GridOptions& grid)
 ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingOptions optionsGiven)
     : inputs(std::move(inputsGiven)),
       options(std::move(optionsGiven)),
-      points(sizeEntry(inputs.sizeChoice).points),
-      pitch(sizeEntry(inputs.sizeChoice).cellPitch),
+      // A pixel cell's height is in pixels: points at 72 pixels an inch.
+      points(options.cellPixels ? pixelCellHeight(checkedPixelCell(options.cellPixels))
+                                : sizeEntry(inputs.sizeChoice).points),
+      pitch(options.cellPixels ? options.cellPixels : sizeEntry(inputs.sizeChoice).cellPitch),
       grid(inputs.text, options.grid, pitch),
       art{std::max(grid.rows() * pitch, options.atLeast.rows),
           std::max(grid.columns() * pitch, options.atLeast.pieces)},
       blank{art.pieces, art.rows},
-      faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
+      faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points,
+            options.cellPixels ? 72 : options.ppi)
 {
 }
 

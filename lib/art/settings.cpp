@@ -20,6 +20,11 @@ const SizeEntry& sizeEntry(int sizeChoice)
     return kSizeTable[std::size_t(sizeChoice)];
 }
 
+int pixelCellHeight(int pitch)
+{
+    return (pitch * 16 + 9) / 18;
+}
+
 int characterHeight(int points, int ppi)
 {
     const long long product = static_cast<long long>(points) * ppi;

@@ -56,6 +56,9 @@ struct DrawingOptions {
     std::string faceName;           // replaces the font choice's face name when set
     std::optional<FontFile> fontFile;  // replaces both when set
     GridOptions grid;               // the window's single column by default
+    // A cell this many pixels square (kSmallestPixelCell up) in place of the
+    // size choice's; 0 for the size choice.
+    int cellPixels = 0;
     // The art covers at least this many rows and pieces however small the
     // grid: a picture drawn on whole sets its own size here, so that none
     // of it is cut off.

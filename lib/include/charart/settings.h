@@ -37,6 +37,14 @@ inline constexpr std::array<SizeEntry, 4> kSizeTable{{
 
 inline constexpr int kDefaultPpi = 96;
 
+// Cells below size A's, given in pixels ("-s 12px"), for art that must be
+// narrow, as in a phone's chat. A pixel cell follows no screen resolution:
+// its character is drawn pixelCellHeight() pixels tall, in size A's
+// proportion of 16 to 18, from the face's bitmap strike where it has one.
+inline constexpr int kSmallestPixelCell = 12;
+inline constexpr int kLargestPixelCell = 400;
+int pixelCellHeight(int pitch);
+
 // Everything one conversion takes from its front end. Text is UTF-8.
 struct ConversionInputs {
     std::string text = "墨韵书坊";

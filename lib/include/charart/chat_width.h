@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "charart/art.h"
+
+namespace charart {
+
+// How many full-width characters a line of a chat holds, by the name
+// options give it. The figures are measured in bench/chat_widths.py: a
+// message bubble on a 390-pixel phone at a 17-pixel font, and a desktop
+// chat window's message column (see bench/README.md).
+struct ChatWidthEntry {
+    std::string_view name;
+    long long pieces;
+    std::string_view meaning;
+};
+inline constexpr std::array<ChatWidthEntry, 2> kChatWidthTable{{
+    {"phone", 15, "a message bubble on a phone"},
+    {"desktop", 40, "a desktop chat window"},
+}};
+
+std::optional<long long> chatWidthNamed(std::string_view name);
+
+// The smallest pixel cell a chat width can take; below it no face reads.
+inline constexpr int kSmallestChatCell = kSmallestPixelCell;
+// Size A's cell: a chat width never draws larger than the default does.
+inline constexpr int kLargestChatCell = 18;
+
+// Lays the art out for a chat whose lines hold `pieces` full-width
+// characters: each line a band of cells, wrapped as -w wraps, and, unless
+// `keepCell`, the largest cell up to size A's that fits `pieces` at least
+// once. Call it once the grid's pieceColumns is known. Throws a usage Error
+// for a width narrower than the smallest cell.
+void layOutForChat(long long pieces, bool keepCell, DrawingOptions& drawing);
+
+}  // namespace charart
