@@ -12,10 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <initializer_list>
 
 #include "application.h"
 #include "charart/art.h"
+#include "charart/error.h"
 #include "font_configuration.h"
 #include "main.h"
 #include "ui_test_main.h"
@@ -108,6 +113,31 @@ private slots:
         form.resize(400, 300);
         QTRY_COMPARE(form.size(), form.minimumSize());
         QVERIFY(form.minimumWidth() <= 1000 && form.minimumHeight() <= 600);
+    }
+
+    // A back.bmp FIFO whose writer is there and never sends: the click ends
+    // at once in the window's message instead of freezing the window.
+    void aFifoThatNeverSendsIsRefusedAtOnce()
+    {
+        QTemporaryDir fifoFolder;
+        QVERIFY(fifoFolder.isValid());
+        QVERIFY(QDir::setCurrent(fifoFolder.path()));
+        QCOMPARE(::mkfifo("back.bmp", 0600), 0);
+        const int writer = ::open("back.bmp", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        TForm1 form(96);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString message;
+        try {
+            form.Button1Click();
+        } catch (const Error& error) {
+            message = QString::fromStdString(withFinalPeriod(error.what()));
+        }
+        ::close(writer);
+        QVERIFY(QDir::setCurrent(folder_.path()));
+        QCOMPARE(message, "Cannot open file \"" + fifoFolder.path() + "/back.bmp\". No such device or address.");
+        QCOMPARE(form.Memo1->text(), "");
     }
 
     // Started on a screen too small for its layout, the window shrinks to
