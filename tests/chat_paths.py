@@ -189,6 +189,7 @@ class Copy(unittest.TestCase):
         finally:
             display.terminate()
             display.wait()
+            display.stdout.close()
 
     def test_a_terminal_without_a_display_gets_osc_52(self):
         expected = piped(["墨韵"]).stdout

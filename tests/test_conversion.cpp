@@ -364,6 +364,28 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
     std::filesystem::remove_all(dir);
 }
 
+// A pixel cell replaces the size choice's cell; one out of range is a
+// usage error, not a huge or empty drawing.
+TEST(Conversion, PixelCellsSetThePitchAndTheCharacterHeight)
+{
+    DrawingOptions options;
+    options.cellPixels = 15;
+    const ArtPlan plan = planOf(withText("墨韵", 3), options);
+    EXPECT_EQ(plan.pitch(), 15);
+    EXPECT_EQ(plan.points(), 13);
+    EXPECT_EQ(plan.artSize().rows, 30);
+    EXPECT_EQ(plan.artSize().pieces, 15);
+    for (const int pitch : {11, -1, kLargestPixelCell + 1}) {
+        options.cellPixels = pitch;
+        try {
+            planOf(withText("墨"), options);
+            ADD_FAILURE() << pitch;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), Error::Kind::Usage);
+        }
+    }
+}
+
 // Text that runs past the window's back.bmp is drawn whole: the picture
 // grows with white paper to the grid, so the art is what the blank
 // surface gives, not solid ink past the picture's edge. A picture that

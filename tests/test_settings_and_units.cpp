@@ -66,6 +66,22 @@ TEST(Settings, CharacterHeightRoundsHalvesAwayFromZero)
     EXPECT_EQ(characterHeight(1, 1), 0);
 }
 
+// A pixel cell draws its character in size A's proportion, 16 pixels in 18;
+// the lettered sizes stay as they are.
+TEST(Settings, PixelCellsKeepSizeAsProportion)
+{
+    struct Case {
+        int pitch;
+        int height;
+    };
+    for (const Case c : {Case{12, 11}, Case{13, 12}, Case{15, 13}, Case{16, 14}, Case{18, 16}, Case{40, 36}})
+        EXPECT_EQ(pixelCellHeight(c.pitch), c.height) << c.pitch;
+    EXPECT_EQ(pixelCellHeight(kSizeTable[0].cellPitch), characterHeight(kSizeTable[0].points, kDefaultPpi));
+    EXPECT_EQ(kSizeTable.size(), 4u);
+    EXPECT_EQ(kSizeTable[0].cellPitch, 18);
+    EXPECT_EQ(kSmallestPixelCell, 12);
+}
+
 TEST(Messages, PeriodIsAddedOnlyAfterBytesSortingAfterThePeriod)
 {
     EXPECT_EQ(withFinalPeriod("Stream read error"), "Stream read error.");
