@@ -202,8 +202,10 @@ void TForm1::centreOnScreen()
 // An empty picture leaves Image1 its size.
 void TForm1::showPicture()
 {
-    const QImage image = toQImage(picture_);
-    Image1->setPixmap(QPixmap::fromImage(image));
-    if (!image.isNull())
-        Image1->resize(image.size());
+    QImage image = toQImage(picture_);
+    const QSize size = image.size();
+    // Handed over, not copied: a picture grown to hold a long text is tall.
+    Image1->setPixmap(QPixmap::fromImage(std::move(image)));
+    if (!size.isEmpty())
+        Image1->resize(size);
 }
