@@ -132,6 +132,11 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
          Failure{Error::Kind::Resource, "picture 20000×20000 in \"" +
                                             (kData / "bad" / "png-too-many-pixels.png").string() +
                                             "\" is larger than the 64-megapixel limit"}},
+        // The window says "System Error.  Code: 12." for it, as it always has.
+        {"png-declares-100000-square.png",
+         Failure{Error::Kind::Resource, "picture 100000×100000 in \"" +
+                                            (kData / "bad" / "png-declares-100000-square.png").string() +
+                                            "\" is larger than the 64-megapixel limit"}},
         {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
         {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
         {"webp-truncated.webp", invalid("webp-truncated.webp", "WebP", "it is cut short")},
