@@ -204,6 +204,28 @@ class Copy(unittest.TestCase):
                 # The screen still shows the art, in the terminal's strings.
                 self.assertEqual(ESCAPES.sub("", screen.decode()).count("\n"), 36)
 
+    def test_a_helper_that_fails_or_hangs_ends_the_run_in_one_line(self):
+        # Stand-ins for xclip, found on PATH as the real one is.
+        cases = [
+            ("cat > /dev/null; exit 3", "xclip failed with status 3"),
+            ("exec sleep 600", "xclip did not finish"),
+            ("exit 0", None),  # exits without reading: the art may or may not have gone
+        ]
+        for script, said in cases:
+            with self.subTest(script=script):
+                tool = os.path.join(self.folder, "xclip")
+                with open(tool, "w") as out:
+                    out.write("#!/bin/sh\n" + script + "\n")
+                os.chmod(tool, 0o755)
+                env = environment(DISPLAY=":0", PATH=self.folder + ":/usr/bin:/bin")
+                run = subprocess.run([CLI, "--copy", "墨"], capture_output=True, env=env, timeout=60,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+                if said is None:
+                    self.assertEqual(run.stderr.count(b"\n"), 1, run.stderr)
+                    continue
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(run.stderr.decode(), "charart-cli: cannot copy to the clipboard: " + said + "\n")
+
     def test_no_clipboard_at_all_fails_in_one_line(self):
         run = subprocess.run([CLI, "--copy", "墨"], capture_output=True, env=environment(), timeout=60,
                              stdin=subprocess.DEVNULL, start_new_session=True)
