@@ -3,8 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -92,6 +90,35 @@ FreeTypeLibrary openFreeType()
     return FreeTypeLibrary(library, FT_Done_FreeType);
 }
 
+// The face file read through FreeType's stream, never mapped: a file cut
+// short while the program runs gives FreeType a short read, an error it
+// reports for that glyph or face, where a mapping would fault.
+struct Font::FaceStream {
+    PositionalFile file;
+    FT_StreamRec stream{};
+
+    static std::unique_ptr<FaceStream> open(const std::string& path)
+    {
+        auto opened = std::make_unique<FaceStream>();
+        opened->file = PositionalFile::open(path);
+        if (!opened->file)
+            return nullptr;
+        opened->stream.size = static_cast<unsigned long>(opened->file.size());
+        opened->stream.descriptor.pointer = &opened->file;
+        opened->stream.read = &FaceStream::read;
+        return opened;
+    }
+
+    // A count of 0 is a seek, which fails (non-zero) only past the end.
+    static unsigned long read(FT_Stream stream, unsigned long offset, unsigned char* to, unsigned long count)
+    {
+        const auto* file = static_cast<const PositionalFile*>(stream->descriptor.pointer);
+        if (count == 0)
+            return offset > stream->size ? 1 : 0;
+        return static_cast<unsigned long>(file->read(offset, to, count));
+    }
+};
+
 void Font::FaceCloser::operator()(FT_Face face) const
 {
     FT_Done_Face(face);
@@ -143,13 +170,14 @@ FT_Face Font::openFace(std::size_t index)
     opened.tried = true;
     if (source->file.empty())
         return nullptr;
-    // Mapped here rather than by FreeType, so that running out of address
-    // space is told apart from an unreadable file.
-    opened.mapping = MappedFile::open(source->file);
+    opened.stream = FaceStream::open(source->file);
     FT_Face face = nullptr;
-    const std::span<const std::uint8_t> bytes = opened.mapping.bytes();
-    if (!opened.mapping ||
-        checked(FT_New_Memory_Face(library_.get(), bytes.data(), FT_Long(bytes.size()), source->index, &face)) != 0)
+    if (!opened.stream)
+        return nullptr;
+    FT_Open_Args arguments{};
+    arguments.flags = FT_OPEN_STREAM;
+    arguments.stream = &opened.stream->stream;
+    if (checked(FT_Open_Face(library_.get(), &arguments, source->index, &face)) != 0)
         return nullptr;
     opened.face.reset(face);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/mapped_file.h"
+#include "files/positional_file.h"
 #include "fonts/face_source.h"
 
 typedef struct FT_FaceRec_* FT_Face;
@@ -104,8 +104,12 @@ private:
         void operator()(FT_Face face) const;
     };
 
+    struct FaceStream;
+
     struct Opened {
-        MappedFile mapping;  // the face file, which the face reads from
+        // The face file and FreeType's stream over it, which the face reads
+        // from for as long as it lives.
+        std::unique_ptr<FaceStream> stream;
         std::unique_ptr<FT_FaceRec_, FaceCloser> face;
         bool tried = false;
         bool strike = false;       // has an embedded bitmap at this size

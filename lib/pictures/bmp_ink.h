@@ -6,29 +6,33 @@
 #include <utility>
 #include <vector>
 
-#include "files/mapped_file.h"
 #include "pictures/ink_band.h"
 
 namespace charart {
 
-// The bytes of a picture file: mapped when it is a regular file, read
-// otherwise. A file that cannot be opened, or that fails to read, is
-// refused as readBmpFile() refuses it.
+class InputFile;
+
+// The bytes of a picture file, read into memory. A regular file is read,
+// never mapped: one cut short by another program while it is read then
+// fails in words, where a mapping would die of SIGBUS on the pages it lost.
 class PictureBytes {
 public:
-    explicit PictureBytes(MappedFile mapped) : mapped_(std::move(mapped)) {}
     explicit PictureBytes(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
-    std::span<const std::uint8_t> bytes() const { return mapped_ ? mapped_.bytes() : std::span(read_); }
+    std::span<const std::uint8_t> bytes() const { return read_; }
 
 private:
-    MappedFile mapped_;
     std::vector<std::uint8_t> read_;
 };
-// Once a file that cannot be mapped has given its first block,
-// `usefulLength` says how many of its bytes can matter, and only those are
-// read, so a small picture at the front of a huge stream does not pull it
-// all into memory.
+// Once the file has given its first block, `usefulLength` says how many
+// of its bytes can matter, and only those are read, so a small picture at
+// the front of a huge stream does not pull it all into memory. A file that
+// cannot be opened, or that fails to read, is refused as readBmpFile()
+// refuses it; a regular file that ends before the size it had when opened
+// fails as cut short while read.
 PictureBytes readFileBytes(const std::string& path, std::uint64_t (*usefulLength)(std::span<const std::uint8_t>));
+// The same, for `file`, already open on `path`.
+PictureBytes readFileBytes(InputFile& file, const std::string& path,
+                           std::uint64_t (*usefulLength)(std::span<const std::uint8_t>));
 // For a bitmap: what its headers say, with decodeBmp()'s failures.
 std::uint64_t bmpUsefulLength(std::span<const std::uint8_t> firstBlock);
 PictureBytes readBmpBytes(const std::string& path);

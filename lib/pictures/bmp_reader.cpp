@@ -444,12 +444,14 @@ PictureBytes readBmpBytes(const std::string& path)
 PictureBytes readFileBytes(const std::string& path, std::uint64_t (*usefulBytes)(std::span<const std::uint8_t>))
 {
     InputFile file(path);
+    return readFileBytes(file, path, usefulBytes);
+}
+
+PictureBytes readFileBytes(InputFile& file, const std::string& path,
+                           std::uint64_t (*usefulBytes)(std::span<const std::uint8_t>))
+{
     if (file.error())
         failOpen(path, file.error());
-    // A regular file is mapped: only the pages the decoder reaches are
-    // read, and nothing is copied or cleared first.
-    if (MappedFile mapped = file.mapWhole())
-        return PictureBytes(std::move(mapped));
     std::vector<std::uint8_t> data;
     const auto readUpTo = [&](std::size_t limit) {
         if (const int error = file.readUpTo(data, limit)) {
@@ -463,10 +465,12 @@ PictureBytes readFileBytes(const std::string& path, std::uint64_t (*usefulBytes)
 
     // The first block holds every header.
     constexpr std::size_t kFirstBlock = 64 * 1024;
+    std::uint64_t wanted = kFirstBlock;
     readUpTo(kFirstBlock);
     if (!file.atEnd()) {
         const std::uint64_t useful = usefulBytes(data);
         if (useful > data.size()) {
+            wanted = useful;
             const std::size_t limit =
                 std::size_t(std::min<std::uint64_t>(useful, std::numeric_limits<std::size_t>::max()));
             if (file.sizeHint() > data.size()) {
@@ -477,6 +481,10 @@ PictureBytes readFileBytes(const std::string& path, std::uint64_t (*usefulBytes)
             readUpTo(limit);
         }
     }
+    // Another program truncated the file while it was read: what came is
+    // neither the old picture nor the new one.
+    if (file.atEnd() && data.size() < std::min<std::uint64_t>(file.sizeHint(), wanted))
+        throw Error(Error::Kind::Input, "\"" + path + "\" was cut short while it was read");
     return PictureBytes(std::move(data));
 }
 
