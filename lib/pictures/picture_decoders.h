@@ -20,11 +20,23 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes);
 // a bitmap's.
 PictureBytes readPictureBytes(const std::string& path);
 
-// One decoder a format (picture_decoders.cpp), each behind the library
-// made for it. Each takes the whole file and the name messages give it,
-// and fails as decodePicture() says.
+// What the picture is decoded for. A picture that will be scaled down may
+// come out of a decoder that can reduce it cheaply (JPEG's DCT scaling)
+// smaller than its full size, but never narrower than `width` nor shorter
+// than `height`; 0 asks for the full size. A decoder that reduces sets
+// `fullWidth` and `fullHeight` to the size it reduced from.
+struct DecodeTarget {
+    long long width = 0;
+    long long height = 0;
+    int fullWidth = 0;
+    int fullHeight = 0;
+};
+
+// One decoder a format (picture_decoders.cpp, jpeg_decoder.cpp), each
+// behind the library made for it. Each takes the whole file and the name
+// messages give it, and fails as decodePicture() says.
 Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name);
-Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name);
+Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name, DecodeTarget& target);
 Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name);
 Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name);
 

@@ -1,12 +1,15 @@
 #include "charart/picture_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "charart/bmp_reader.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/picture_orientation.h"
 #include "pictures/picture_scaling.h"
 
 namespace charart {
@@ -29,13 +32,14 @@ std::uint64_t usefulPictureLength(std::span<const std::uint8_t> firstBlock)
     return 2 * std::uint64_t(kMaxPixelBytes);
 }
 
-Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, const std::string& name)
+Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, PictureFormat format, const std::string& name,
+                      DecodeTarget& target)
 {
-    switch (pictureFormatOf(bytes)) {
+    switch (format) {
     case PictureFormat::Png:
         return decodePng(bytes, name);
     case PictureFormat::Jpeg:
-        return decodeJpeg(bytes, name);
+        return decodeJpeg(bytes, name, target);
     case PictureFormat::Gif:
         return decodeGif(bytes, name);
     case PictureFormat::Webp:
@@ -119,9 +123,27 @@ void settleAlpha(Bitmap& picture)
 
 Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name, const PictureOptions& options)
 {
-    Bitmap picture = decodeByFormat(bytes, name);
-    if (options.width > 0 && !picture.empty() && options.width != picture.width())
-        picture = scalePicture(picture, options.width, name);
+    const PictureFormat format = pictureFormatOf(bytes);
+    const int orientation = pictureOrientation(bytes, format);
+    const bool swap = swapsAxes(orientation);
+    // Scaled to a width, a picture need not be decoded much wider: the
+    // width asked for is the decoded picture's height when it is turned.
+    DecodeTarget target;
+    (swap ? target.height : target.width) = std::max(0LL, options.width);
+    Bitmap picture = decodeByFormat(bytes, format, name, target);
+    if (target.fullWidth == 0) {
+        target.fullWidth = picture.width();
+        target.fullHeight = picture.height();
+    }
+    picture = orient(std::move(picture), orientation);
+    if (options.width > 0 && !picture.empty()) {
+        const double fullWidth = swap ? target.fullHeight : target.fullWidth;
+        const double fullHeight = swap ? target.fullWidth : target.fullHeight;
+        const long long height =
+            std::max(1LL, std::llround(fullHeight * double(options.width) / fullWidth));
+        if (options.width != picture.width() || height != picture.height())
+            picture = scalePicture(picture, options.width, height, name);
+    }
     if (options.threshold)
         applyThreshold(picture, *options.threshold);
     return picture;
