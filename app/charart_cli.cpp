@@ -488,9 +488,11 @@ int main(int argc, char** argv)
     holdClosedStandardStreams();
     removeTemporaryFilesOnFatalSignals();
     std::setlocale(LC_ALL, "");
-    std::ios::sync_with_stdio(false);
     HeldLibraryMessages held;
     try {
+        // Unsynchronised streams get buffers of their own, which may be
+        // the first allocation to fail.
+        std::ios::sync_with_stdio(false);
         const int status = run(std::vector<std::string>(argv + 1, argv + argc), held);
         // A run that went well still passes on what the libraries warned
         // of; a failure is told in its one line.

@@ -307,7 +307,22 @@ TEST(HostileInput, NoFaceAtAllIsSaidInTheFontList)
     EXPECT_EQ(rows[8].find("Any font file: -f FILE[:INDEX]"), 0u);
 }
 
-// Whatever the address space runs out in (fontconfig, FreeType, mapping
+// An animated WebP of 94 bytes whose canvas is 8192 × 8192 takes one
+// picture's memory, 256 MiB: its first frame is decoded in place, where the
+// animation decoder kept two more canvases and needed 792 MB.
+TEST(HostileInput, AHugeAnimationCanvasTakesOnePicturesMemory)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "sanitizer runtimes reserve more address space than any limit here";
+    TestFolder folder;
+    const std::string file = std::string(CHARART_TEST_DATA) + "/bad/webp-animation-huge-canvas.webp";
+    const CliResult r =
+        runCli(folder.path(), {"--fit", "-w", "40", "-b", file, ""}, "", StandardInput::File, {{}, 360LL << 20});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// Whatever the address space runs out in (fontconfig, FreeType, reading
 // the face file, the program's own buffers), the run either draws exactly
 // what it draws without a limit or says "out of memory"; never a crash,
 // never other glyphs.
