@@ -81,8 +81,14 @@ def verdict(ok):
     return "met" if ok else "missed"
 
 
-def colours(html):
-    return re.findall(r"color:(#[0-9a-fA-F]{6})", html)
+def pieces(html):
+    """Each piece of the art in order: its colour, or None for paper."""
+    art = html[html.index("<pre"):html.index("</pre>")]
+    art = art[art.index(">") + 1:]
+    out = []
+    for colour, text, plain in re.findall(r'<span style="color:(#[0-9a-fA-F]{6})">([^<]*)</span>|([^<\n])', art):
+        out += [colour] * len(text) if colour else [None]
+    return out
 
 
 def main():
@@ -160,14 +166,15 @@ def main():
                 text = ["--fit", "-w", str(width), "--threshold", "60", "-b", twelve, ""]
                 a = subprocess.run([before] + text, capture_output=True, text=True).stdout
                 b = subprocess.run([cli] + text, capture_output=True, text=True).stdout
-                pieces = sum(x != y for x, y in zip(a, b)) + abs(len(a) - len(b))
+                changed = sum(x != y for x, y in zip(a, b)) + abs(len(a) - len(b))
                 html = ["--fit", "-w", str(width), "--ink", "picture", "--format", "html", "-b", twelve, ""]
-                ca = colours(subprocess.run([before] + html, capture_output=True, text=True).stdout)
-                cb = colours(subprocess.run([cli] + html, capture_output=True, text=True).stdout)
-                diffs = [max(abs(int(x[i:i + 2], 16) - int(y[i:i + 2], 16)) for i in (1, 3, 5))
-                         for x, y in zip(ca, cb)]
-                print(f"  -w {width:<4} --threshold 60: {pieces} of {len(a)} characters differ;"
-                      f"  --ink picture: {sum(d > 0 for d in diffs)} of {len(diffs)} colours differ,"
+                pa = pieces(subprocess.run([before] + html, capture_output=True, text=True).stdout)
+                pb = pieces(subprocess.run([cli] + html, capture_output=True, text=True).stdout)
+                both = [(x, y) for x, y in zip(pa, pb) if x and y]
+                diffs = [max(abs(int(x[i:i + 2], 16) - int(y[i:i + 2], 16)) for i in (1, 3, 5)) for x, y in both]
+                print(f"  -w {width:<4} --threshold 60: {changed} of {len(a.replace(chr(10), ''))} pieces differ;"
+                      f"  --ink picture: {sum((x is None) != (y is None) for x, y in zip(pa, pb))} pieces change"
+                      f" between ink and paper, {sum(d > 0 for d in diffs)} of {len(diffs)} colours differ,"
                       f" largest by {max(diffs, default=0)}, mean {statistics.mean(diffs) if diffs else 0:.2f}")
             print()
     print("summary")

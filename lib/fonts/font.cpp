@@ -15,6 +15,7 @@
 
 #include "charart/owned.h"
 #include "charart/error.h"
+#include "fonts/face_stream.h"
 
 namespace charart {
 
@@ -90,35 +91,6 @@ FreeTypeLibrary openFreeType()
     return FreeTypeLibrary(library, FT_Done_FreeType);
 }
 
-// The face file read through FreeType's stream, never mapped: a file cut
-// short while the program runs gives FreeType a short read, an error it
-// reports for that glyph or face, where a mapping would fault.
-struct Font::FaceStream {
-    PositionalFile file;
-    FT_StreamRec stream{};
-
-    static std::unique_ptr<FaceStream> open(const std::string& path)
-    {
-        auto opened = std::make_unique<FaceStream>();
-        opened->file = PositionalFile::open(path);
-        if (!opened->file)
-            return nullptr;
-        opened->stream.size = static_cast<unsigned long>(opened->file.size());
-        opened->stream.descriptor.pointer = &opened->file;
-        opened->stream.read = &FaceStream::read;
-        return opened;
-    }
-
-    // A count of 0 is a seek, which fails (non-zero) only past the end.
-    static unsigned long read(FT_Stream stream, unsigned long offset, unsigned char* to, unsigned long count)
-    {
-        const auto* file = static_cast<const PositionalFile*>(stream->descriptor.pointer);
-        if (count == 0)
-            return offset > stream->size ? 1 : 0;
-        return static_cast<unsigned long>(file->read(offset, to, count));
-    }
-};
-
 void Font::FaceCloser::operator()(FT_Face face) const
 {
     FT_Done_Face(face);
@@ -174,10 +146,7 @@ FT_Face Font::openFace(std::size_t index)
     FT_Face face = nullptr;
     if (!opened.stream)
         return nullptr;
-    FT_Open_Args arguments{};
-    arguments.flags = FT_OPEN_STREAM;
-    arguments.stream = &opened.stream->stream;
-    if (checked(FT_Open_Face(library_.get(), &arguments, source->index, &face)) != 0)
+    if (checked(opened.stream->openFace(library_.get(), source->index, &face)) != 0)
         return nullptr;
     opened.face.reset(face);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);

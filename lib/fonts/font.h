@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/positional_file.h"
 #include "fonts/face_source.h"
 
 typedef struct FT_FaceRec_* FT_Face;
@@ -16,6 +15,8 @@ struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
 namespace charart {
+
+class FaceStream;
 
 // FreeType's library, shared by every font drawing with it, so that it goes
 // only after the last of their faces.
@@ -103,8 +104,6 @@ private:
     struct FaceCloser {
         void operator()(FT_Face face) const;
     };
-
-    struct FaceStream;
 
     struct Opened {
         // The face file and FreeType's stream over it, which the face reads

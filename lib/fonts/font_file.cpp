@@ -1,9 +1,6 @@
 #include "fonts/font_file.h"
 
-#ifdef CHARART_WITHOUT_FONTCONFIG
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#else
+#ifndef CHARART_WITHOUT_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #include <fontconfig/fcfreetype.h>
 #endif
@@ -20,9 +17,8 @@
 
 #include "charart/error.h"
 #include "charart/owned.h"
-#ifdef CHARART_WITHOUT_FONTCONFIG
+#include "fonts/face_stream.h"
 #include "fonts/font.h"
-#endif
 
 namespace charart {
 
@@ -102,8 +98,9 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
     (void)config;
     const FreeTypeLibrary freetype = openFreeType();
     const auto query = [&](int index, int* faces) {
+        const std::unique_ptr<FaceStream> stream = FaceStream::open(file.path);
         FT_Face face = nullptr;
-        if (FT_New_Face(freetype.get(), file.path.c_str(), FT_Long(index), &face) != 0)
+        if (!stream || stream->openFace(freetype.get(), index, &face) != 0)
             return std::optional<FaceSource>();
         const Owned<FT_FaceRec_, FT_Done_Face> owned(face);
         *faces = int(face->num_faces);
@@ -129,9 +126,19 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
             return face;
         }
     }
+    // fontconfig's own query would open the file with FT_New_Face, which
+    // maps it; read through a stream of our own, a file cut short meanwhile
+    // fails as unreadable instead of faulting.
+    const FreeTypeLibrary freetype = openFreeType();
     const auto query = [&](int index, int* faces) {
+        const std::unique_ptr<FaceStream> stream = FaceStream::open(file.path);
+        FT_Face face = nullptr;
+        if (!stream || stream->openFace(freetype.get(), index, &face) != 0)
+            return Owned<FcPattern, FcPatternDestroy>();
+        const Owned<FT_FaceRec_, FT_Done_Face> owned(face);
+        *faces = int(face->num_faces);
         return Owned<FcPattern, FcPatternDestroy>(
-            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr, faces));
+            FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr));
     };
     int faces = 0;
     if (const auto pattern = query(file.index, &faces))

@@ -24,7 +24,12 @@ struct PictureOptions {
 // Decodes a picture held in memory, its format told by its first bytes:
 // PNG, JPEG, GIF (the first frame) or WebP (the first frame of an
 // animation). A pixel less than half opaque is paper (exactly white);
-// other pixels keep their colour and lose their alpha. Anything else is
+// other pixels keep their colour and lose their alpha. As viewers show it:
+// turned upright as its Exif orientation says (JPEG, PNG, WebP), 16-bit
+// samples as their top byte, CMYK and YCCK JPEGs in the colours Pillow
+// gives them. A JPEG to be scaled to a width is decoded at the smallest
+// DCT scale still at least that wide, then scaled: its pixels differ a
+// little from a full-size decode's. Anything else is
 // read as a Windows bitmap, with decodeBmp()'s messages. `name` names the
 // file in messages: a damaged file fails as Input ("\"x.png\" is not a
 // valid PNG picture: …"), one of more pixels than kMaxPixelBytes holds as
