@@ -488,11 +488,17 @@ int main(int argc, char** argv)
     holdClosedStandardStreams();
     removeTemporaryFilesOnFatalSignals();
     std::setlocale(LC_ALL, "");
+    // Before C's stderr is held: the C++ streams take the stream they find.
+    // Unsynchronised, they get buffers of their own, which may be the first
+    // allocation to fail.
+    try {
+        std::ios::sync_with_stdio(false);
+    } catch (const std::bad_alloc&) {
+        std::fputs("charart-cli: out of memory\n", stderr);
+        return 1;
+    }
     HeldLibraryMessages held;
     try {
-        // Unsynchronised streams get buffers of their own, which may be
-        // the first allocation to fail.
-        std::ios::sync_with_stdio(false);
         const int status = run(std::vector<std::string>(argv + 1, argv + argc), held);
         // A run that went well still passes on what the libraries warned
         // of; a failure is told in its one line.
