@@ -679,8 +679,9 @@ TEST_F(Cli, DamagedPicturesFailInOneLine)
             continue;
         SCOPED_TRACE(file.filename().string());
         const CliResult r = run({"-b", file.string(), "墨"});
-        if (file.filename() == "jpeg-cut-in-scan.jpg") {
-            EXPECT_EQ(r.status, 0) << r.err;  // what it holds, the rest grey
+        // What it holds, the rest grey; a valid animation on a huge canvas.
+        if (file.filename() == "jpeg-cut-in-scan.jpg" || file.filename() == "webp-animation-huge-canvas.webp") {
+            EXPECT_EQ(r.status, 0) << r.err;
             continue;
         }
         EXPECT_EQ(r.status, 1);
