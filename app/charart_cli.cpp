@@ -392,6 +392,8 @@ int runChecked(const std::vector<std::string>& arguments)
     // read before the plan is made.
     PictureOptions picture;
     picture.threshold = options.threshold;
+    picture.tone = options.tone.value_or(options.fit ? ToneMethod::Automatic : ToneMethod::Keep);
+    picture.invert = options.invert;
     picture.width = options.fit ? piecesAcross(drawing.grid) : 0;
     std::optional<Bitmap> fitted;
     if (options.fit) {

@@ -28,6 +28,9 @@ enum class OptionId {
     BackgroundFile,
     Threshold,
     Fit,
+    Dither,
+    Invert,
+    Outline,
     Image,
     Crlf,
     Ppi,
@@ -72,6 +75,7 @@ std::string fontLetters();
 std::string sizeLetters();
 std::string sizePoints();
 std::string formatNames();
+std::string ditherNames();
 
 // `table`'s entries as `name` gives them, in a list ending "… or z"
 // (`last` "or") or "… and z".

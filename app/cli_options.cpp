@@ -138,6 +138,25 @@ int parseWholeNumber(const std::string& value, std::string_view option, int leas
     return number;
 }
 
+ToneMethod parseDither(const std::string& value)
+{
+    for (const DitherEntry& entry : kDitherTable)
+        if (value == entry.name)
+            return entry.method;
+    throw usageError("invalid --dither '" + value + "': use " + ditherNames());
+}
+
+// --threshold, --dither and --outline each say how the tones become ink
+// and paper; only one can.
+void chooseTone(Options& options, std::optional<ToneMethod> tone, const std::string& option, std::string& chosen)
+{
+    if (!chosen.empty() && chosen != option)
+        throw usageError(option + " does not go with " + chosen + ": each says how the picture's tones become ink");
+    chosen = option;
+    options.threshold.reset();
+    options.tone = tone;
+}
+
 Options::ColourWhen parseColourWhen(const std::string& value)
 {
     if (value == "auto")
@@ -197,6 +216,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
     std::vector<std::string> words;
     bool onlyWords = false;
     bool scaleGiven = false;
+    std::string toneOption;  // the option that chose how tones become ink
     GradientDirection gradient = GradientDirection::Horizontal;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -273,7 +293,22 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.backgroundFile = value;
             break;
         case OptionId::Threshold:
-            options.threshold = parseWholeNumber(value, "--threshold", 0, 100);
+            if (value == "auto") {
+                chooseTone(options, ToneMethod::Cut, "--threshold", toneOption);
+            } else {
+                const int percent = parseWholeNumber(value, "--threshold", 0, 100);
+                chooseTone(options, std::nullopt, "--threshold", toneOption);
+                options.threshold = percent;
+            }
+            break;
+        case OptionId::Dither:
+            chooseTone(options, parseDither(value), "--dither", toneOption);
+            break;
+        case OptionId::Outline:
+            chooseTone(options, ToneMethod::Outline, "--outline", toneOption);
+            break;
+        case OptionId::Invert:
+            options.invert = true;
             break;
         case OptionId::Fit:
             options.fit = true;
@@ -346,8 +381,9 @@ Options parseOptions(const std::vector<std::string>& arguments)
     }
     if (scaleGiven && options.format != ArtFormat::Svg)
         throw usageError("--scale applies to --format svg only");
-    if (!options.backgroundFile && (options.threshold || options.fit))
-        throw usageError(std::string(options.fit ? "--fit" : "--threshold") + " needs a picture: give one with -b");
+    if (!options.backgroundFile && (options.fit || !toneOption.empty() || options.invert))
+        throw usageError((options.fit ? "--fit" : !toneOption.empty() ? toneOption : "--invert") +
+                         " needs a picture: give one with -b");
     if (!words.empty()) {
         options.textGiven = true;
         options.inputs.text.clear();

@@ -8,6 +8,7 @@
 #include "charart/bmp_reader.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_scaling.h"
+#include "pictures/tone.h"
 
 namespace charart {
 
@@ -47,16 +48,19 @@ Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, const std::string& na
 }
 
 // Luma in thousandths (Rec. 601: 299 R + 587 G + 114 B), against a
-// percent of white's 255000.
-void applyThreshold(Bitmap& picture, int percent)
+// percent of white's 255000. Inverted, the pixels at or above it are ink,
+// a pure white one as the nearest colour that is not.
+void applyThreshold(Bitmap& picture, int percent, bool invert)
 {
     const std::uint32_t limit = std::uint32_t(percent) * 2550;
     for (int y = 0; y < picture.height(); ++y) {
         Colour* row = picture.row(y);
         for (int x = 0; x < picture.width(); ++x) {
             const Colour c = row[x];
-            if (299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) >= limit)
+            if ((299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) >= limit) != invert)
                 row[x] = kWhite;
+            else if (c == kWhite)
+                row[x] = makeColour(254, 254, 254);
         }
     }
 }
@@ -120,10 +124,13 @@ void settleAlpha(Bitmap& picture)
 Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name, const PictureOptions& options)
 {
     Bitmap picture = decodeByFormat(bytes, name);
+    const ToneMethod tone = resolveTone(options.tone, picture);
     if (options.width > 0 && !picture.empty() && options.width != picture.width())
         picture = scalePicture(picture, options.width, name);
     if (options.threshold)
-        applyThreshold(picture, *options.threshold);
+        applyThreshold(picture, *options.threshold, options.invert);
+    else if (tone != ToneMethod::Keep || options.invert)
+        applyTone(picture, tone, options.invert);
     return picture;
 }
 

@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""A picture's tones as charart-cli turns them into ink and paper: the art's
+tone against the photograph's, a flat drawing left clean, --invert,
+--outline and --ramp, all through the real program.
+
+    tone.py CHARART_CLI [unittest arguments]
+"""
+
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+import tone_pictures
+from tone_pictures import INK, PAPER, art_grid, photo_grid, tone_error
+
+CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+
+def run(*arguments, check=True):
+    result = subprocess.run([CLI, *arguments], capture_output=True, env=ENV, timeout=120)
+    if check and result.returncode != 0:
+        raise AssertionError("charart-cli %s: %s" % (" ".join(arguments), result.stderr.decode()))
+    return result
+
+
+class Tone(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.pictures = {}
+        for name, make in list(tone_pictures.PHOTOGRAPHS.items()) + [("logo", tone_pictures.logo),
+                                                                      ("disc", tone_pictures.disc)]:
+            path = os.path.join(cls.folder.name, name + ".png")
+            make().save(path)
+            cls.pictures[name] = path
+        # A photograph as a camera saves it, with JPEG's noise on top.
+        jpeg = os.path.join(cls.folder.name, "portrait.jpg")
+        Image.open(cls.pictures["portrait"]).save(jpeg, quality=85)
+        cls.pictures["portrait.jpg"] = jpeg
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def art(self, picture, *options, ink=INK, paper=PAPER):
+        out = run("--fit", *options, "-b", self.pictures[picture], "").stdout.decode()
+        return art_grid(out, ink, paper)
+
+    def error(self, picture, *options):
+        art = self.art(picture, *options)
+        photo = photo_grid(Image.open(self.pictures[picture]), len(art[0]), len(art))
+        return tone_error(art, photo)
+
+    # The goal is 0.05 at -w 80 (40 pieces of ■ and U+3000); the limits
+    # keep a margin under it. Atkinson's dither drops a quarter of the
+    # error by design, trading middle tones for clean lights and darks.
+    def test_tone_follows_the_photograph(self):
+        cases = [
+            ([], 0.04),
+            (["--dither", "floyd-steinberg"], 0.04),
+            (["--dither", "atkinson"], 0.08),
+            (["--dither", "ordered"], 0.05),
+        ]
+        for picture in ("portrait", "landscape", "still-life", "portrait.jpg"):
+            for options, limit in cases:
+                for width in ("80", "160"):
+                    with self.subTest(picture=picture, options=options, width=width):
+                        self.assertLessEqual(self.error(picture, "-w", width, *options), limit)
+
+    # A plain threshold, even the best one for each photograph, loses the
+    # tone; that is why the default dithers.
+    def test_a_threshold_loses_what_dithering_keeps(self):
+        for picture in ("portrait", "still-life"):
+            with self.subTest(picture=picture):
+                best = min(self.error(picture, "-w", "80", "--threshold", str(p)) for p in range(10, 100, 10))
+                self.assertGreater(best, 2 * self.error(picture, "-w", "80"))
+
+    # A flat drawing is cut, not dithered: the art is what a threshold
+    # between its dark and light colours gives, and Otsu's threshold is one.
+    def test_a_flat_drawing_is_a_plain_threshold(self):
+        plain = run("--fit", "-w", "0", "--threshold", "50", "-b", self.pictures["logo"], "").stdout
+        for options in ([], ["--threshold", "auto"], ["--dither", "none"]):
+            with self.subTest(options=options):
+                out = run("--fit", "-w", "0", *options, "-b", self.pictures["logo"], "").stdout
+                self.assertEqual(out, plain)
+
+    def test_invert_swaps_ink_and_paper_exactly(self):
+        for picture, options in (("portrait", []), ("portrait", ["--dither", "ordered"]), ("logo", []),
+                                 ("disc", ["--outline"])):
+            with self.subTest(picture=picture, options=options):
+                plain = self.art(picture, "-w", "80", *options)
+                inverted = self.art(picture, "-w", "80", "--invert", *options)
+                self.assertEqual(inverted, [[1 - v for v in row] for row in plain])
+
+    # The outline of a filled disc is a ring: thin, closed, empty inside.
+    def test_the_outline_of_a_disc_is_a_ring(self):
+        art = self.art("disc", "-w", "0", "--outline")
+        size, radius = 100, 30
+        self.assertEqual((len(art), len(art[0])), (size, size))
+        centre = (size - 1) / 2
+        ink = [(x, y) for y, row in enumerate(art) for x, v in enumerate(row) if v == 0]
+        distances = [math.hypot(x - centre, y - centre) for x, y in ink]
+        self.assertTrue(distances)
+        self.assertGreaterEqual(min(distances), radius - 2)
+        self.assertLessEqual(max(distances), radius + 2)
+        # About one piece thick: a ring of circumference 2πr.
+        self.assertLessEqual(len(ink), 2 * math.pi * radius * 1.6)
+        for step in range(72):
+            angle = step * math.pi / 36
+            point = (centre + radius * math.cos(angle), centre + radius * math.sin(angle))
+            self.assertTrue(any(math.hypot(x - point[0], y - point[1]) <= 1.6 for x, y in ink), angle)
+
+    def test_an_outline_of_a_flat_area_is_empty(self):
+        path = os.path.join(self.folder.name, "grey.png")
+        Image.new("RGB", (60, 40), (128, 128, 128)).save(path)
+        out = run("--fit", "--outline", "-w", "0", "-b", path, "").stdout.decode()
+        self.assertEqual(art_grid(out), [[1.0] * 60] * 40)
+
+    # The text is drawn over the tones, as ink, whatever they became.
+    def test_text_stays_ink_over_the_tones(self):
+        path = os.path.join(self.folder.name, "white.png")
+        Image.new("RGB", (200, 200), (255, 255, 255)).save(path)
+        on_white = art_grid(run("-w", "0", "-b", path, "墨").stdout.decode())
+        for options in ([], ["--invert"], ["--dither", "ordered", "--invert"]):
+            with self.subTest(options=options):
+                on_tones = art_grid(run("--fit", "-w", "0", *options, "-b", self.pictures["portrait"],
+                                        "墨").stdout.decode())
+                for y, row in enumerate(on_white):
+                    for x, v in enumerate(row):
+                        if v == 0 and y < len(on_tones) and x < len(on_tones[y]):
+                            self.assertEqual(on_tones[y][x], 0, (x, y))
+
+    def test_wrong_tone_options_fail_in_one_line(self):
+        picture = self.pictures["portrait"]
+        for arguments in (["--dither", "random", "-b", picture, ""],
+                          ["--threshold", "auto", "--dither", "atkinson", "-b", picture, ""],
+                          ["--outline", "--threshold", "40", "-b", picture, ""],
+                          ["--invert", ""], ["--dither", "ordered", ""], ["--outline", ""],
+                          ["--threshold", "automatic", "-b", picture, ""]):
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, check=False)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertTrue(result.stderr.decode().startswith("charart-cli: "))
+                self.assertEqual(len(result.stderr.decode().splitlines()), 3)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:])
