@@ -225,8 +225,8 @@ std::vector<OptionRow> makeOptions()
          "PERCENT of white's is ink, keeping its colour, and every other pixel is paper, pure white; PERCENT "
          "is a whole number from 0 to 100. auto cuts at Otsu's threshold instead, the brightness that parts "
          "the picture's pixels into two groups as distinct as they can be. Without it only a pure white "
-         "pixel is paper, unless --fit makes the tones ink and paper. It does not go with --dither or "
-         "--outline. Without -b it is a usage error.",
+         "pixel is paper, unless --fit makes the tones ink and paper; --threshold 100 keeps that rule with "
+         "--fit. It does not go with --dither or --outline. Without -b it is a usage error.",
          thresholdChoices},
         {OptionId::Fit, '\0', "fit", "",
          "with -b: scale the picture to the width, show all of it and give it its tones",
@@ -237,12 +237,15 @@ std::vector<OptionRow> makeOptions()
          "tones become ink and paper by themselves: a photograph is dithered (Floyd–Steinberg), so that "
          "its pieces of ink are as dense as it is dark, while a flat picture (a logo, a drawing, a "
          "screenshot of text) is cut at Otsu's threshold, so its flat areas stay clean. A picture is flat "
-         "when its 16 most common colours cover at least 90 % of it, counted before scaling. With no width "
+         "when its 16 most common colours cover at least 90 % of it, colours alike when each channel "
+         "agrees in its top 4 bits (16 levels), so JPEG's noise does not count; a photograph's light and "
+         "grain spread it over many more. With no width "
          "limit the picture keeps its size and still shows whole. The text is drawn on the scaled "
          "picture, over the tones. Without -b it is a usage error."},
         {OptionId::Dither, '\0', "dither", "METHOD",
-         "with -b: make the picture's tones ink and paper by " + ditherNames() +
-             " (default with --fit: floyd-steinberg for a photograph)",
+         "with -b: " + ditherNames() +
+             " (a cut); with --fit by default floyd-steinberg, or none for a flat picture, one whose 16 "
+             "commonest colours cover 90 %",
          "With -b, make the picture's tones ink and paper, so that the art is as dark where the picture "
          "is: floyd-steinberg, error diffusion, the finest tone, the default with --fit for a photograph; "
          "atkinson, error diffusion that passes on three quarters of the error, so light and dark areas "

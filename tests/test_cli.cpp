@@ -619,7 +619,9 @@ TEST_F(Cli, TransparentPixelsArePaper)
         return rows;
     }();
     for (const char* name : {"transparent.png", "transparent.gif", "transparent.webp"}) {
-        const CliResult r = run(onPicture(kGood / name, {"--fit", ""}));
+        // --threshold 100 keeps every pixel that is not pure white as ink,
+        // as -b does without --fit.
+        const CliResult r = run(onPicture(kGood / name, {"--fit", "--threshold", "100", ""}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, expected) << name;
     }

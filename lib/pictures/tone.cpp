@@ -258,6 +258,9 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
 
 bool isFlatPicture(const Bitmap& picture)
 {
+    // A channel's top four bits: a colour blurred by JPEG's noise stays
+    // within one band, or two at a band's edge.
+    constexpr Colour kColourBands = 0x00F0F0F0;
     if (picture.empty())
         return true;
     constexpr int kSide = 256;
@@ -267,7 +270,7 @@ bool isFlatPicture(const Bitmap& picture)
     for (int y = stepY / 2; y < picture.height(); y += stepY) {
         const Colour* row = picture.row(y);
         for (int x = stepX / 2; x < picture.width(); x += stepX)
-            seen.push_back(row[x]);
+            seen.push_back(row[x] & kColourBands);
     }
     std::sort(seen.begin(), seen.end());
     std::vector<std::size_t> counts;

@@ -9,10 +9,10 @@
 namespace charart {
 
 // A picture is flat, a logo, a drawing or a screenshot of text rather than
-// a photograph, when its 16 most common colours cover at least 90 % of it
-// (counted on at most 256 × 256 pixels spread evenly over it). JPEG's
-// noise stays within that: a flat area decodes to one colour, only edges
-// scatter.
+// a photograph, when its 16 most common colours cover at least 90 % of it,
+// colours counted alike when their channels agree in their top four bits
+// (16 levels each), and counted on at most 256 × 256 pixels spread evenly
+// over it. A photograph's grain and light spread it over many more.
 bool isFlatPicture(const Bitmap& picture);
 
 // What ToneMethod::Automatic stands for on this picture, decoded and not
