@@ -237,15 +237,15 @@ std::vector<OptionRow> makeOptions()
          "tones become ink and paper by themselves: a photograph is dithered (Floyd–Steinberg), so that "
          "its pieces of ink are as dense as it is dark, while a flat picture (a logo, a drawing, a "
          "screenshot of text) is cut at Otsu's threshold, so its flat areas stay clean. A picture is flat "
-         "when its 16 most common colours cover at least 90 % of it, colours alike when each channel "
-         "agrees in its top 4 bits (16 levels), so JPEG's noise does not count; a photograph's light and "
+         "when its 16 most common colours cover at least 85 % of it, colours alike when each channel "
+         "agrees in its top 5 bits (32 levels), so JPEG's noise does not count; a photograph's light and "
          "grain spread it over many more. With no width "
          "limit the picture keeps its size and still shows whole. The text is drawn on the scaled "
          "picture, over the tones. Without -b it is a usage error."},
         {OptionId::Dither, '\0', "dither", "METHOD",
          "with -b: " + ditherNames() +
              " (a cut); with --fit by default floyd-steinberg, or none for a flat picture, one whose 16 "
-             "commonest colours cover 90 %",
+             "commonest colours cover 85 %",
          "With -b, make the picture's tones ink and paper, so that the art is as dark where the picture "
          "is: floyd-steinberg, error diffusion, the finest tone, the default with --fit for a photograph; "
          "atkinson, error diffusion that passes on three quarters of the error, so light and dark areas "

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageEnhance
 
 import tone_pictures
 from tone_pictures import INK, PAPER, art_grid, photo_grid, tone_error
@@ -43,6 +43,14 @@ class Tone(unittest.TestCase):
         jpeg = os.path.join(cls.folder.name, "portrait.jpg")
         Image.open(cls.pictures["portrait"]).save(jpeg, quality=85)
         cls.pictures["portrait.jpg"] = jpeg
+        # A logo saved as a poor JPEG is still flat; a photograph of fog,
+        # at a third of the contrast, is still a photograph.
+        Image.open(cls.pictures["logo"]).resize((480, 360), Image.NEAREST).save(
+            os.path.join(cls.folder.name, "logo.jpg"), quality=40)
+        cls.pictures["logo.jpg"] = os.path.join(cls.folder.name, "logo.jpg")
+        fog = ImageEnhance.Contrast(Image.open(cls.pictures["landscape"])).enhance(0.3)
+        fog.save(os.path.join(cls.folder.name, "fog.jpg"), quality=90)
+        cls.pictures["fog.jpg"] = os.path.join(cls.folder.name, "fog.jpg")
 
     @classmethod
     def tearDownClass(cls):
@@ -89,6 +97,15 @@ class Tone(unittest.TestCase):
             with self.subTest(options=options):
                 out = run("--fit", "-w", "0", *options, "-b", self.pictures["logo"], "").stdout
                 self.assertEqual(out, plain)
+
+    # With --fit alone, a flat picture is cut and a photograph dithered.
+    def test_flat_pictures_are_told_from_photographs(self):
+        for picture, flat in (("logo", True), ("logo.jpg", True), ("portrait", False), ("portrait.jpg", False),
+                              ("fog.jpg", False)):
+            with self.subTest(picture=picture):
+                by_default = run("--fit", "-w", "80", "-b", self.pictures[picture], "").stdout
+                cut = run("--fit", "-w", "80", "--dither", "none", "-b", self.pictures[picture], "").stdout
+                self.assertEqual(by_default == cut, flat)
 
     def test_invert_swaps_ink_and_paper_exactly(self):
         for picture, options in (("portrait", []), ("portrait", ["--dither", "ordered"]), ("logo", []),

@@ -258,9 +258,10 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
 
 bool isFlatPicture(const Bitmap& picture)
 {
-    // A channel's top four bits: a colour blurred by JPEG's noise stays
-    // within one band, or two at a band's edge.
-    constexpr Colour kColourBands = 0x00F0F0F0;
+    // A channel's top five bits: a flat colour blurred by JPEG's noise
+    // stays within one band, or two at a band's edge, while a photograph's
+    // grain and light spread it over many, even in fog.
+    constexpr Colour kColourBands = 0x00F8F8F8;
     if (picture.empty())
         return true;
     constexpr int kSide = 256;
@@ -287,7 +288,7 @@ bool isFlatPicture(const Bitmap& picture)
     std::size_t covered = 0;
     for (std::size_t i = 0; i < most; ++i)
         covered += counts[i];
-    return covered * 10 >= seen.size() * 9;
+    return covered * 100 >= seen.size() * 85;
 }
 
 ToneMethod resolveTone(ToneMethod method, const Bitmap& picture)

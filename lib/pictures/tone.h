@@ -9,10 +9,11 @@
 namespace charart {
 
 // A picture is flat, a logo, a drawing or a screenshot of text rather than
-// a photograph, when its 16 most common colours cover at least 90 % of it,
-// colours counted alike when their channels agree in their top four bits
-// (16 levels each), and counted on at most 256 × 256 pixels spread evenly
-// over it. A photograph's grain and light spread it over many more.
+// a photograph, when its 16 most common colours cover at least 85 % of it,
+// colours counted alike when their channels agree in their top five bits
+// (32 levels each), and counted on at most 256 × 256 pixels spread evenly
+// over it. Logos and screenshots saved as JPEG score 89 % and more,
+// photographs, even of fog at a third of the contrast, 81 % and less.
 bool isFlatPicture(const Bitmap& picture);
 
 // What ToneMethod::Automatic stands for on this picture, decoded and not
