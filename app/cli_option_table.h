@@ -31,6 +31,7 @@ enum class OptionId {
     Dither,
     Invert,
     Outline,
+    Ramp,
     Image,
     Crlf,
     Ppi,

@@ -310,6 +310,23 @@ Options parseOptions(const std::vector<std::string>& arguments)
         case OptionId::Invert:
             options.invert = true;
             break;
+        case OptionId::Ramp: {
+            std::vector<std::string> ramp;
+            for (std::size_t start = 0;;) {
+                const std::size_t comma = value.find(',', start);
+                ramp.push_back(value.substr(start, comma - start));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            if (ramp.size() < 2 || ramp.size() > std::size_t(kMostToneLevels))
+                throw usageError(rampProblem(ramp, "--ramp"));
+            options.inputs.foreground = ramp.front();
+            options.inputs.background = ramp.back();
+            options.tones.assign(ramp.begin() + 1, ramp.end() - 1);
+            options.rampGiven = true;
+            break;
+        }
         case OptionId::Fit:
             options.fit = true;
             break;
@@ -379,6 +396,12 @@ Options parseOptions(const std::vector<std::string>& arguments)
         if (options.ink->fromPicture && !options.backgroundFile)
             throw usageError("--ink picture takes its colours from a picture: give one with -b FILE");
     }
+    if (options.rampGiven && (options.foregroundGiven || options.backgroundGiven))
+        throw usageError("--ramp does not go with --fg and --bg: its first string is the ink, its last the blank");
+    if (options.rampGiven && (options.format == ArtFormat::Ansi || options.format == ArtFormat::Svg))
+        throw usageError("--ramp applies to the text and html formats, which write its strings");
+    if (options.rampGiven)
+        options.foregroundGiven = options.backgroundGiven = true;
     if (scaleGiven && options.format != ArtFormat::Svg)
         throw usageError("--scale applies to --format svg only");
     if (!options.backgroundFile && (options.fit || !toneOption.empty() || options.invert))

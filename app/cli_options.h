@@ -25,6 +25,9 @@ struct Options {
     // --threshold auto, --dither or --outline; unset, --fit's own choice.
     std::optional<ToneMethod> tone;
     bool invert = false;
+    // --ramp's strings between the ink and the blank, which it sets.
+    std::vector<std::string> tones;
+    bool rampGiven = false;
     bool fit = false;
     std::optional<std::string> imageFile;
     std::string outputFile = "-";  // "-": standard output

@@ -130,7 +130,7 @@ Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& nam
     if (options.threshold)
         applyThreshold(picture, *options.threshold, options.invert);
     else if (tone != ToneMethod::Keep || options.invert)
-        applyTone(picture, tone, options.invert);
+        applyTone(picture, tone, options.invert, options.levels);
     return picture;
 }
 

@@ -329,26 +329,33 @@ std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, i
     return cut(picture, levels);
 }
 
-void applyTone(Bitmap& picture, ToneMethod method, bool invert)
+void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels)
 {
     constexpr Colour kNearWhite = makeColour(254, 254, 254);
-    std::vector<std::uint8_t> levels;
+    const int paper = levels - 1;
+    std::vector<std::uint8_t> level;
     if (method == ToneMethod::Keep) {
-        levels.reserve(std::size_t(picture.width()) * std::size_t(picture.height()));
+        level.reserve(std::size_t(picture.width()) * std::size_t(picture.height()));
         for (int y = 0; y < picture.height(); ++y) {
             const Colour* row = picture.row(y);
             for (int x = 0; x < picture.width(); ++x)
-                levels.push_back(row[x] == kWhite ? 1 : 0);
+                level.push_back(row[x] == kWhite ? std::uint8_t(paper) : 0);
         }
     } else {
-        levels = toneLevels(picture, method, 2);
+        level = toneLevels(picture, method, levels);
     }
     std::size_t i = 0;
     for (int y = 0; y < picture.height(); ++y) {
         Colour* row = picture.row(y);
         for (int x = 0; x < picture.width(); ++x) {
-            const bool ink = (levels[i++] == 0) != invert;
-            row[x] = !ink ? kWhite : row[x] == kWhite ? kNearWhite : row[x];
+            const int l = invert ? paper - level[i] : level[i];
+            ++i;
+            if (l == paper)
+                row[x] = kWhite;
+            else if (l == 0)
+                row[x] = row[x] == kWhite ? kNearWhite : row[x];
+            else
+                row[x] = row[x] | Colour(l) << 24;
         }
     }
 }

@@ -30,10 +30,11 @@ int otsuThreshold(const Bitmap& picture);
 // spread the levels between. `method` is neither Keep nor Automatic.
 std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels);
 
-// Makes the picture's tones ink and paper as `method` says (Automatic
-// already resolved): an ink pixel keeps its colour (pure white becomes the
-// nearest colour that is not), paper becomes pure white. `invert` swaps
-// the two before that.
-void applyTone(Bitmap& picture, ToneMethod method, bool invert);
+// Makes the picture's tones `levels` levels as `method` says (Automatic
+// already resolved): the lightest is paper, pure white; any other is ink,
+// which keeps its colour (pure white becoming the nearest colour that is
+// not) and holds its level in its high byte. `invert` turns the levels
+// upside down first.
+void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels);
 
 }  // namespace charart

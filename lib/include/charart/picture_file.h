@@ -35,6 +35,8 @@ inline constexpr std::array<DitherEntry, 4> kDitherTable{{
     {"none", ToneMethod::Cut, "cut at the automatic threshold"},
 }};
 
+inline constexpr int kMostToneLevels = 16;
+
 // What is done to a picture once it is decoded, in this order.
 struct PictureOptions {
     // Scale it to this many pixels across, keeping its aspect ratio; 0
@@ -51,6 +53,11 @@ struct PictureOptions {
     // Ink and paper swap roles: what would be paper is ink, keeping its
     // colour, and what would be ink is pure white.
     bool invert = false;
+    // Tone levels a dither spreads the picture over, 2 to kMostToneLevels:
+    // the last is paper, and each ink pixel keeps its level in its high
+    // byte (see toneLevelOf()). A cut, an outline or the picture as it is
+    // give two.
+    int levels = 2;
 
     // Whether the decoded picture is used as it is.
     bool asItIs() const { return width == 0 && !threshold && tone == ToneMethod::Keep && !invert; }
