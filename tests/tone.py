@@ -8,6 +8,7 @@ tone against the photograph's, a flat drawing left clean, --invert,
 
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -20,6 +21,26 @@ from tone_pictures import INK, PAPER, art_grid, photo_grid, tone_error
 
 CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+
+def chat_columns(text):
+    """Columns as a CJK chat font draws the strings used here: ASCII one,
+    anything else two."""
+    return sum(1 if ord(c) < 0x80 else 2 for c in text)
+
+
+def ramp_grid(text, ramp):
+    """The art's rows as tones, a piece its level's share from ink (0) to
+    paper (1)."""
+    grid = []
+    for line in text.splitlines():
+        row = []
+        while line:
+            level = next(k for k, s in enumerate(ramp) if line.startswith(s))
+            row.append(level / (len(ramp) - 1))
+            line = line[len(ramp[level]):]
+        grid.append(row)
+    return grid
 
 
 def run(*arguments, check=True):
@@ -153,13 +174,50 @@ class Tone(unittest.TestCase):
                         if v == 0 and y < len(on_tones) and x < len(on_tones[y]):
                             self.assertEqual(on_tones[y][x], 0, (x, y))
 
+    # A ramp's strings are tone levels: the art's tone, each level taken
+    # as its share of the way from ink to paper, still follows the photo,
+    # and every row is as wide as every other.
+    def test_a_ramp_spreads_the_tones_over_its_levels(self):
+        for ramp in (["■", "＃", "＋", "．", PAPER], ["█", "▓", "▒", "░", PAPER], ["##", "==", "--", "  "]):
+            with self.subTest(ramp=ramp):
+                out = run("--fit", "-w", "80", "--ramp", ",".join(ramp), "-b", self.pictures["portrait"],
+                          "").stdout.decode()
+                art = ramp_grid(out, ramp)
+                self.assertEqual(len({len(row) for row in art}), 1)
+                self.assertEqual(len({sum(chat_columns(ramp[round(v * (len(ramp) - 1))]) for v in row)
+                                      for row in art}), 1)
+                self.assertEqual({v for row in art for v in row}, {k / (len(ramp) - 1) for k in range(len(ramp))})
+                photo = photo_grid(Image.open(self.pictures["portrait"]), len(art[0]), len(art))
+                self.assertLessEqual(tone_error(art, photo), 0.03)
+
+    def test_a_ramp_of_two_is_ink_and_blank(self):
+        for options in ([], ["--outline"], ["--threshold", "40"]):
+            with self.subTest(options=options):
+                picture = self.pictures["still-life"]
+                ramp = run("--fit", "-w", "80", *options, "--ramp", "##,..", "-b", picture, "墨").stdout
+                fills = run("--fit", "-w", "80", *options, "--fg", "##", "--bg", "..", "-b", picture, "墨").stdout
+                self.assertEqual(ramp, fills)
+
+    # In a page, each piece is its level's string in its pixel's colour.
+    def test_a_ramp_in_colour_on_a_page(self):
+        ramp = ["■", "＃", "＋", "．", PAPER]
+        page = run("--fit", "-w", "40", "--ramp", ",".join(ramp), "--ink", "picture", "--format", "html", "-b",
+                   self.pictures["landscape"], "").stdout.decode()
+        spans = re.findall(r'<span style="color:#([0-9a-f]{6})">([^<]*)</span>', page)
+        self.assertGreater(len({colour for colour, _ in spans}), 50)
+        self.assertEqual(set("".join(text for _, text in spans)) - set(PAPER), set("■＃＋．"))
+
     def test_wrong_tone_options_fail_in_one_line(self):
         picture = self.pictures["portrait"]
         for arguments in (["--dither", "random", "-b", picture, ""],
                           ["--threshold", "auto", "--dither", "atkinson", "-b", picture, ""],
                           ["--outline", "--threshold", "40", "-b", picture, ""],
                           ["--invert", ""], ["--dither", "ordered", ""], ["--outline", ""],
-                          ["--threshold", "automatic", "-b", picture, ""]):
+                          ["--threshold", "automatic", "-b", picture, ""],
+                          # A ramp needs 2 to 16 strings of one width, and is written by text and html.
+                          ["--ramp", "■", "x"], ["--ramp", ",".join(["##"] * 17), "x"], ["--ramp", "■,#,　", "x"],
+                          ["--ramp", "##,  ", "--fg", "@@", "x"], ["--ramp", "##,  ", "--format", "svg", "x"],
+                          ["--ramp", "##,  ", "--format", "ansi", "x"]):
             with self.subTest(arguments=arguments):
                 result = run(*arguments, check=False)
                 self.assertEqual(result.returncode, 2)
