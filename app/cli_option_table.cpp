@@ -262,11 +262,11 @@ std::vector<OptionRow> makeOptions()
          "size, kept only along each edge's ridge so lines are one piece thick, then, as Canny does, edges "
          "above a high threshold (Otsu's over the gradient) and those joined to them above half of it. "
          "Flat areas are paper. It does not go with --threshold or --dither."},
-        {OptionId::Ramp, '\0', "ramp", "S1,…,SN",
+        {OptionId::Ramp, '\0', "ramp", "STRINGS",
          "tone levels' strings, darkest first, all as wide (text and html)",
-         "Strings for N tone levels, 2 to 16, from the darkest to the lightest, separated by commas: the "
+         "Strings for tone levels, 2 to 16 of them, from the darkest to the lightest, separated by commas: the "
          "first is the ink, the last the blank, and a dither (see --dither and --fit) spreads the picture's "
-         "tones over all N, so each piece is the string of its level. Every string must take as many columns "
+         "tones over them all, so each piece is the string of its level. Every string must take as many columns "
          "as a chat's CJK font draws them (ASCII characters and halfwidth forms one, other characters two, "
          "as ■ and U+3000 are), or it is a usage error. The default is the pair ■ and U+3000. A ramp that "
          "stays aligned in CJK chat fonts: '■,＃,＋,．,　' (the last an ideographic space): each string is "

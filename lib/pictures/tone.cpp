@@ -216,6 +216,7 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
     // The gradient of a full step from black to white is 4 at most; below
     // a tenth of that is texture and noise.
     constexpr float kFloor = 0.4f;
+    constexpr float kHighShare = 0.5f;
     std::vector<std::uint8_t> out(luma.size(), std::uint8_t(levels - 1));
     if (strongest < kFloor)
         return out;
@@ -224,7 +225,7 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
         if (m > 0)
             histogram[std::size_t(std::lround(m / strongest * 255.0f))] += 1;
     const int otsu = otsuOf(histogram);
-    const float high = std::max(kFloor, otsu < 0 ? strongest : float(otsu + 1) / 255.0f * strongest);
+    const float high = std::max(kFloor, (otsu < 0 ? strongest : float(otsu + 1) / 255.0f * strongest) * kHighShare);
     const float low = high / 2;
 
     std::deque<std::size_t> reached;
