@@ -99,7 +99,7 @@ std::vector<ValueChoice> ditherChoices()
 
 std::vector<ValueChoice> thresholdChoices()
 {
-    return {{"auto", "Otsu's threshold over the picture"}};
+    return {{"auto", "the Otsu threshold of the picture"}};
 }
 
 std::vector<ValueChoice> colourWhenChoices()
@@ -220,7 +220,7 @@ std::vector<OptionRow> makeOptions()
          "error.",
          {}, true},
         {OptionId::Threshold, '\0', "threshold", "PERCENT",
-         "with -b: a pixel darker than PERCENT of white is ink, the rest paper; auto: Otsu's threshold",
+         "with -b: a pixel darker than PERCENT of white is ink, the rest paper; auto: the Otsu threshold",
          "With -b, a pixel whose brightness (its luma, 0.299 red + 0.587 green + 0.114 blue) is below "
          "PERCENT of white's is ink, keeping its colour, and every other pixel is paper, pure white; PERCENT "
          "is a whole number from 0 to 100. auto cuts at Otsu's threshold instead, the brightness that parts "
@@ -257,13 +257,13 @@ std::vector<OptionRow> makeOptions()
          "With -b, swap ink and paper once the picture's tones are decided, for a light subject on a dark "
          "ground: every piece that would be paper is ink, in its pixel's colour, and every piece that "
          "would be ink is paper. The text is drawn over the picture as ink, unchanged."},
-        {OptionId::Outline, '\0', "outline", "", "with -b: line art of the picture's edges",
+        {OptionId::Outline, '\0', "outline", "", "with -b: line art of the edges in the picture",
          "With -b, draw the picture's edges only, as line art: Sobel's gradient of the picture at the art's "
          "size, kept only along each edge's ridge so lines are one piece thick, then, as Canny does, edges "
          "above a high threshold (Otsu's over the gradient) and those joined to them above half of it. "
          "Flat areas are paper. It does not go with --threshold or --dither."},
         {OptionId::Ramp, '\0', "ramp", "STRINGS",
-         "tone levels' strings, darkest first, all as wide (text and html)",
+         "strings for tone levels, darkest first, all as wide (text and html)",
          "Strings for tone levels, 2 to 16 of them, from the darkest to the lightest, separated by commas: the "
          "first is the ink, the last the blank, and a dither (see --dither and --fit) spreads the picture's "
          "tones over them all, so each piece is the string of its level. Every string must take as many columns "
