@@ -44,35 +44,39 @@ struct Spread {
     float share;
 };
 
-// Error diffusion over the luma plane, each row in the direction opposite
-// to the one before (serpentine), so the error does not pile up on one side
-// into diagonal worms. `spread` gives the neighbours for a left-to-right
-// row; a right-to-left row mirrors it.
+// Error diffusion, each row in the direction opposite to the one before
+// (serpentine), so the error does not pile up on one side into diagonal
+// worms. `spread` gives the neighbours for a left-to-right row; a
+// right-to-left row mirrors it. Only the rows the error reaches are held,
+// so a picture taken at its own size costs a byte a pixel, its levels.
 template <std::size_t N>
 std::vector<std::uint8_t> diffuse(const Bitmap& picture, int levels, const std::array<Spread, N>& spread)
 {
     const int width = picture.width();
     const int height = picture.height();
-    std::vector<float> plane = lumaPlane(picture);
-    std::vector<std::uint8_t> out(plane.size());
+    constexpr int kRows = 3;  // this row and the two below, as far as any spread reaches
+    std::vector<float> error(std::size_t(kRows) * std::size_t(width), 0.0f);
+    std::vector<std::uint8_t> out(std::size_t(width) * std::size_t(height));
     const float step = 1.0f / float(levels - 1);
     for (int y = 0; y < height; ++y) {
+        float* const rows[kRows] = {&error[std::size_t(y % kRows) * std::size_t(width)],
+                                    &error[std::size_t((y + 1) % kRows) * std::size_t(width)],
+                                    &error[std::size_t((y + 2) % kRows) * std::size_t(width)]};
+        const Colour* row = picture.row(y);
         const bool leftToRight = y % 2 == 0;
         for (int i = 0; i < width; ++i) {
             const int x = leftToRight ? i : width - 1 - i;
-            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-            const float value = plane[at];
+            const float value = float(lumaOf(row[x])) / 255.0f + rows[0][x];
             const int level = nearestLevel(value, levels);
-            out[at] = std::uint8_t(level);
-            const float error = value - float(level) * step;
+            out[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(level);
+            const float left = value - float(level) * step;
             for (const Spread& s : spread) {
                 const int nx = x + (leftToRight ? s.dx : -s.dx);
-                const int ny = y + s.dy;
-                if (nx < 0 || nx >= width || ny >= height)
-                    continue;
-                plane[std::size_t(ny) * std::size_t(width) + std::size_t(nx)] += error * s.share;
+                if (nx >= 0 && nx < width && y + s.dy < height)
+                    rows[s.dy][nx] += left * s.share;
             }
         }
+        std::fill(rows[0], rows[0] + width, 0.0f);
     }
     return out;
 }
