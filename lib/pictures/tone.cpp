@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace charart {
 
@@ -18,18 +19,6 @@ namespace {
 int lumaOf(Colour c)
 {
     return int((299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) + 500u) / 1000u);
-}
-
-std::vector<float> lumaPlane(const Bitmap& picture)
-{
-    std::vector<float> plane(std::size_t(picture.width()) * std::size_t(picture.height()));
-    std::size_t i = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const Colour* row = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x)
-            plane[i++] = float(lumaOf(row[x])) / 255.0f;
-    }
-    return plane;
 }
 
 // The nearest level to `value` (0 to 1) among `levels` evenly spaced.
@@ -172,7 +161,10 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
 {
     const int width = picture.width();
     const int height = picture.height();
-    const std::vector<float> luma = lumaPlane(picture);
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    const auto lumaAt = [&](int x, int y) {
+        return float(lumaOf(picture.row(std::clamp(y, 0, height - 1))[std::clamp(x, 0, width - 1)])) / 255.0f;
+    };
     const auto at = [&](const std::vector<float>& plane, int x, int y) {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
@@ -180,17 +172,17 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
     };
     // A 3×3 binomial blur: at a piece a pixel, Canny's usual Gaussian
     // would wipe out the features worth drawing.
-    std::vector<float> smooth(luma.size());
+    std::vector<float> smooth(count);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             float s = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    s += at(luma, x + dx, y + dy) * float((2 - std::abs(dx)) * (2 - std::abs(dy)));
+                    s += lumaAt(x + dx, y + dy) * float((2 - std::abs(dx)) * (2 - std::abs(dy)));
             smooth[std::size_t(y) * std::size_t(width) + std::size_t(x)] = s / 16.0f;
         }
-    std::vector<float> magnitude(luma.size());
-    std::vector<std::uint8_t> direction(luma.size());
+    std::vector<float> magnitude(count);
+    std::vector<std::uint8_t> direction(count);
     float strongest = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -207,7 +199,9 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
 
     // Ridges: a pixel at least as strong as both neighbours across the edge.
     static constexpr std::array<std::array<int, 2>, 4> kAcross{{{1, 0}, {1, 1}, {0, 1}, {-1, 1}}};
-    std::vector<float> ridge(luma.size(), 0.0f);
+    // The smoothed picture is done with; its room holds the ridges.
+    std::vector<float> ridge = std::move(smooth);
+    std::fill(ridge.begin(), ridge.end(), 0.0f);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
@@ -221,7 +215,7 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
     // a tenth of that is texture and noise.
     constexpr float kFloor = 0.4f;
     constexpr float kHighShare = 0.5f;
-    std::vector<std::uint8_t> out(luma.size(), std::uint8_t(levels - 1));
+    std::vector<std::uint8_t> out(count, std::uint8_t(levels - 1));
     if (strongest < kFloor)
         return out;
     std::vector<double> histogram(256, 0.0);
