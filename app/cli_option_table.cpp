@@ -269,9 +269,10 @@ std::vector<OptionRow> makeOptions()
          "tones over them all, so each piece is the string of its level. Every string must take as many columns "
          "as a chat's CJK font draws them (ASCII characters and halfwidth forms one, other characters two, "
          "as ■ and U+3000 are), or it is a usage error. The default is the pair ■ and U+3000. A ramp that "
-         "stays aligned in CJK chat fonts: '■,＃,＋,．,　' (the last an ideographic space): each string is "
+         "stays aligned in CJK chat fonts: '■,＃,＋,丶,　' (the last an ideographic space): each string is "
          "one full width in Noto Sans CJK, WenQuanYi Zen Hei, AR PL UMing and AR PL UKai, and the "
-         "fullwidth forms ＃＋． are two columns in terminals too; █▓▒░ are full width in Noto Sans CJK and "
+         "fullwidth ＃ and ＋ and the ideograph 丶 are two columns in terminals too, and none is punctuation, "
+         "which browsers may squeeze to half its width when two meet (．, 。); █▓▒░ are full width in Noto Sans CJK and "
          "WenQuanYi Zen Hei, but AR PL UMing lacks ▒ and ░. For the text and html formats; it does not go "
          "with --fg, --bg or the ansi and svg formats. With --ink picture the html page colours each piece "
          "as the picture."},

@@ -17,6 +17,7 @@ import unittest
 from PIL import Image, ImageEnhance
 
 import tone_pictures
+from chromium import MEASURE, output_of_page
 from tone_pictures import INK, PAPER, art_grid, photo_grid, tone_error
 
 CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
@@ -178,7 +179,7 @@ class Tone(unittest.TestCase):
     # as its share of the way from ink to paper, still follows the photo,
     # and every row is as wide as every other.
     def test_a_ramp_spreads_the_tones_over_its_levels(self):
-        for ramp in (["■", "＃", "＋", "．", PAPER], ["█", "▓", "▒", "░", PAPER], ["##", "==", "--", "  "]):
+        for ramp in (["■", "＃", "＋", "丶", PAPER], ["█", "▓", "▒", "░", PAPER], ["##", "==", "--", "  "]):
             with self.subTest(ramp=ramp):
                 out = run("--fit", "-w", "80", "--ramp", ",".join(ramp), "-b", self.pictures["portrait"],
                           "").stdout.decode()
@@ -190,6 +191,25 @@ class Tone(unittest.TestCase):
                 photo = photo_grid(Image.open(self.pictures["portrait"]), len(art[0]), len(art))
                 self.assertLessEqual(tone_error(art, photo), 0.03)
 
+    # The ramps the manual names line up where the page shows them: in
+    # Chromium, in the page's CJK face, every row and every piece as wide.
+    def test_ramp_rows_line_up_in_chromium(self):
+        for ramp in ("■,＃,＋,丶,　", "█,▓,▒,░,　"):
+            with self.subTest(ramp=ramp):
+                page = run("--fit", "-w", "60", "--ramp", ramp, "--format", "html", "-b",
+                           self.pictures["portrait"], "墨").stdout.decode()
+                path = os.path.join(self.folder.name, "ramp.html")
+                with open(path, "w", encoding="utf-8") as out:
+                    out.write(page.replace("</body>", MEASURE + "</body>"))
+                measured, errors = output_of_page(self.folder.name, path, "measured")
+                self.assertIsNotNone(measured, errors)
+                rows = measured["rows"]
+                self.assertGreater(min(rows), 0)
+                self.assertLessEqual(max(rows) - min(rows), 0.5, rows)
+                self.assertEqual(set(measured["advances"]), set(ramp.replace(",", "")))
+                pieces = [a for advances in measured["advances"].values() for a in advances]
+                self.assertLessEqual(max(pieces) - min(pieces), 0.5)
+
     def test_a_ramp_of_two_is_ink_and_blank(self):
         for options in ([], ["--outline"], ["--threshold", "40"]):
             with self.subTest(options=options):
@@ -200,12 +220,12 @@ class Tone(unittest.TestCase):
 
     # In a page, each piece is its level's string in its pixel's colour.
     def test_a_ramp_in_colour_on_a_page(self):
-        ramp = ["■", "＃", "＋", "．", PAPER]
+        ramp = ["■", "＃", "＋", "丶", PAPER]
         page = run("--fit", "-w", "40", "--ramp", ",".join(ramp), "--ink", "picture", "--format", "html", "-b",
                    self.pictures["landscape"], "").stdout.decode()
         spans = re.findall(r'<span style="color:#([0-9a-f]{6})">([^<]*)</span>', page)
         self.assertGreater(len({colour for colour, _ in spans}), 50)
-        self.assertEqual(set("".join(text for _, text in spans)) - set(PAPER), set("■＃＋．"))
+        self.assertEqual(set("".join(text for _, text in spans)) - set(PAPER), set("■＃＋丶"))
 
     def test_wrong_tone_options_fail_in_one_line(self):
         picture = self.pictures["portrait"]
