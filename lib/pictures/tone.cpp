@@ -311,6 +311,8 @@ int otsuThreshold(const Bitmap& picture)
 
 std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels)
 {
+    if (picture.empty())
+        return {};
     switch (method) {
     case ToneMethod::FloydSteinberg:
         return diffuse(picture, levels, kFloydSteinberg);
