@@ -172,7 +172,7 @@ void showChosenColours(cli::Options& options)
 {
     if (!colourChosen(options))
         return;
-    if (!options.formatGiven && ansiInColour(options))
+    if (!options.formatGiven && !options.rampGiven && ansiInColour(options))
         options.format = ArtFormat::Ansi;
     else if (options.format == ArtFormat::Text)
         complain("warning: --ink and --paper colour the ansi, html and svg formats; text stays plain");
@@ -217,6 +217,7 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
     ArtStyle style;
     style.ink = inputs.foreground;
     style.blank = inputs.background;
+    style.tones = options.tones;
     style.lineEnding = options.crlf ? "\r\n" : "\n";
     style.encoding = encoding.name();
     style.title = titleSource(inputs.text);
@@ -382,6 +383,15 @@ int runChecked(const std::vector<std::string>& arguments)
         inputs.foreground = commandLine.toUtf8(inputs.foreground, "--fg");
     if (options.backgroundGiven)
         inputs.background = commandLine.toUtf8(inputs.background, "--bg");
+    for (std::string& tone : options.tones)
+        tone = commandLine.toUtf8(tone, "--ramp");
+    if (options.rampGiven) {
+        std::vector<std::string> ramp{inputs.foreground};
+        ramp.insert(ramp.end(), options.tones.begin(), options.tones.end());
+        ramp.push_back(inputs.background);
+        if (const std::string problem = rampProblem(ramp, "--ramp"); !problem.empty())
+            throw Error(Error::Kind::Usage, problem);
+    }
     lineUpDefaultsOnATerminal(options, inputs, encoding);
     drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
     warnIfFaceIsUnknown(fonts, drawing.faceName);
@@ -392,6 +402,9 @@ int runChecked(const std::vector<std::string>& arguments)
     // read before the plan is made.
     PictureOptions picture;
     picture.threshold = options.threshold;
+    picture.tone = options.tone.value_or(options.fit ? ToneMethod::Automatic : ToneMethod::Keep);
+    picture.invert = options.invert;
+    picture.levels = 2 + int(options.tones.size());
     picture.width = options.fit ? piecesAcross(drawing.grid) : 0;
     std::optional<Bitmap> fitted;
     if (options.fit) {

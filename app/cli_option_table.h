@@ -28,6 +28,10 @@ enum class OptionId {
     BackgroundFile,
     Threshold,
     Fit,
+    Dither,
+    Invert,
+    Outline,
+    Ramp,
     Image,
     Crlf,
     Ppi,
@@ -72,6 +76,7 @@ std::string fontLetters();
 std::string sizeLetters();
 std::string sizePoints();
 std::string formatNames();
+std::string ditherNames();
 
 // `table`'s entries as `name` gives them, in a list ending "… or z"
 // (`last` "or") or "… and z".

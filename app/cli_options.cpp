@@ -138,6 +138,25 @@ int parseWholeNumber(const std::string& value, std::string_view option, int leas
     return number;
 }
 
+ToneMethod parseDither(const std::string& value)
+{
+    for (const DitherEntry& entry : kDitherTable)
+        if (value == entry.name)
+            return entry.method;
+    throw usageError("invalid --dither '" + value + "': use " + ditherNames());
+}
+
+// --threshold, --dither and --outline each say how the tones become ink
+// and paper; only one can.
+void chooseTone(Options& options, std::optional<ToneMethod> tone, const std::string& option, std::string& chosen)
+{
+    if (!chosen.empty() && chosen != option)
+        throw usageError(option + " does not go with " + chosen + ": each says how the picture's tones become ink");
+    chosen = option;
+    options.threshold.reset();
+    options.tone = tone;
+}
+
 Options::ColourWhen parseColourWhen(const std::string& value)
 {
     if (value == "auto")
@@ -197,6 +216,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
     std::vector<std::string> words;
     bool onlyWords = false;
     bool scaleGiven = false;
+    std::string toneOption;  // the option that chose how tones become ink
     GradientDirection gradient = GradientDirection::Horizontal;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -273,8 +293,40 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.backgroundFile = value;
             break;
         case OptionId::Threshold:
-            options.threshold = parseWholeNumber(value, "--threshold", 0, 100);
+            if (value == "auto") {
+                chooseTone(options, ToneMethod::Cut, "--threshold", toneOption);
+            } else {
+                const int percent = parseWholeNumber(value, "--threshold", 0, 100);
+                chooseTone(options, std::nullopt, "--threshold", toneOption);
+                options.threshold = percent;
+            }
             break;
+        case OptionId::Dither:
+            chooseTone(options, parseDither(value), "--dither", toneOption);
+            break;
+        case OptionId::Outline:
+            chooseTone(options, ToneMethod::Outline, "--outline", toneOption);
+            break;
+        case OptionId::Invert:
+            options.invert = true;
+            break;
+        case OptionId::Ramp: {
+            std::vector<std::string> ramp;
+            for (std::size_t start = 0;;) {
+                const std::size_t comma = value.find(',', start);
+                ramp.push_back(value.substr(start, comma - start));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            if (ramp.size() < 2 || ramp.size() > std::size_t(kMostToneLevels))
+                throw usageError(rampProblem(ramp, "--ramp"));
+            options.inputs.foreground = ramp.front();
+            options.inputs.background = ramp.back();
+            options.tones.assign(ramp.begin() + 1, ramp.end() - 1);
+            options.rampGiven = true;
+            break;
+        }
         case OptionId::Fit:
             options.fit = true;
             break;
@@ -344,10 +396,17 @@ Options parseOptions(const std::vector<std::string>& arguments)
         if (options.ink->fromPicture && !options.backgroundFile)
             throw usageError("--ink picture takes its colours from a picture: give one with -b FILE");
     }
+    if (options.rampGiven && (options.foregroundGiven || options.backgroundGiven))
+        throw usageError("--ramp does not go with --fg and --bg: its first string is the ink, its last the blank");
+    if (options.rampGiven && (options.format == ArtFormat::Ansi || options.format == ArtFormat::Svg))
+        throw usageError("--ramp applies to the text and html formats, which write its strings");
+    if (options.rampGiven)
+        options.foregroundGiven = options.backgroundGiven = true;
     if (scaleGiven && options.format != ArtFormat::Svg)
         throw usageError("--scale applies to --format svg only");
-    if (!options.backgroundFile && (options.threshold || options.fit))
-        throw usageError(std::string(options.fit ? "--fit" : "--threshold") + " needs a picture: give one with -b");
+    if (!options.backgroundFile && (options.fit || !toneOption.empty() || options.invert))
+        throw usageError((options.fit ? "--fit" : !toneOption.empty() ? toneOption : "--invert") +
+                         " needs a picture: give one with -b");
     if (!words.empty()) {
         options.textGiven = true;
         options.inputs.text.clear();

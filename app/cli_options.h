@@ -6,6 +6,7 @@
 
 #include "charart/colours.h"
 #include "charart/formats.h"
+#include "charart/picture_file.h"
 #include "cli_option_table.h"
 #include "charart/font_library.h"
 #include "charart/settings.h"
@@ -21,6 +22,12 @@ struct Options {
     bool backgroundGiven = false;
     std::optional<std::string> backgroundFile;
     std::optional<int> threshold;  // --threshold, a percent of white
+    // --threshold auto, --dither or --outline; unset, --fit's own choice.
+    std::optional<ToneMethod> tone;
+    bool invert = false;
+    // --ramp's strings between the ink and the blank, which it sets.
+    std::vector<std::string> tones;
+    bool rampGiven = false;
     bool fit = false;
     std::optional<std::string> imageFile;
     std::string outputFile = "-";  // "-": standard output

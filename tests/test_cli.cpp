@@ -619,7 +619,9 @@ TEST_F(Cli, TransparentPixelsArePaper)
         return rows;
     }();
     for (const char* name : {"transparent.png", "transparent.gif", "transparent.webp"}) {
-        const CliResult r = run(onPicture(kGood / name, {"--fit", ""}));
+        // --threshold 100 keeps every pixel that is not pure white as ink,
+        // as -b does without --fit.
+        const CliResult r = run(onPicture(kGood / name, {"--fit", "--threshold", "100", ""}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, expected) << name;
     }
@@ -759,12 +761,13 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         // An option whose value may be left out takes it after "=" only.
         const bool takesValue = !option.valueName.empty() && option.implied.empty();
         const std::vector<ValueChoice> choices = choicesOf(option);
-        const std::string value = choices.empty() ? "1" : choices.front().value;
+        const std::string value = option.id == OptionId::Ramp ? "##,  " : choices.empty() ? "1" : choices.front().value;
         // Options that only apply to one format, or to a picture, come with it.
         std::vector<std::string> format;
         if (option.id == OptionId::Scale)
             format = {"--format", "svg"};
-        else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit)
+        else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit ||
+                 option.id == OptionId::Dither || option.id == OptionId::Invert || option.id == OptionId::Outline)
             format = {"-b", "picture.png"};
         for (std::vector<std::string> arguments : spellings) {
             arguments.insert(arguments.begin(), format.begin(), format.end());

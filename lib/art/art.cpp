@@ -190,8 +190,7 @@ void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const Pi
                           RowSink& sink)
 {
     const PictureBytes file = readPictureBytes(path);
-    const bool asItIs = options.width == 0 && !options.threshold;
-    if (asItIs && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
+    if (options.asItIs() && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
         convertOnBmpBytes(plan, file.bytes(), sink);
         return;
     }

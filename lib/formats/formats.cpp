@@ -52,8 +52,8 @@ void forEachColourRun(const MaskRow& mask, long long y, const InkPainter& painte
 // only ever grows, so a long art costs no allocation a row.
 class FilledLine {
 public:
-    FilledLine(std::string_view ink, std::string_view blank, std::string ending)
-        : pieces_(ink, blank), ending_(std::move(ending))
+    FilledLine(std::string_view ink, std::string_view blank, std::span<const std::string> tones, std::string ending)
+        : pieces_(ink, blank, tones), ending_(std::move(ending))
     {
     }
     std::string_view operator()(const MaskRow& mask)
@@ -75,15 +75,16 @@ private:
 class TextWriter : public ArtWriter {
 public:
     TextWriter(const ArtStyle& style, OutputFile& out)
-        : out_(out), line_(style.ink, style.blank, style.lineEnding)
+        : out_(out), line_(style.ink, style.blank, style.tones, style.lineEnding)
     {
         const TextEncoding encoding(style.encoding);
         if (encoding.isUtf8())
             return;
         // Checked here so that a string the output cannot hold stops the run
         // before the first row instead of at the first row that uses it.
-        const std::array<std::pair<const char*, const std::string*>, 2> fills{
-            {{"ink", &style.ink}, {"blank", &style.blank}}};
+        std::vector<std::pair<const char*, const std::string*>> fills{{"ink", &style.ink}, {"blank", &style.blank}};
+        for (const std::string& tone : style.tones)
+            fills.emplace_back("tone", &tone);
         for (const auto& [what, fill] : fills) {
             try {
                 encoding.fromUtf8(*fill);
@@ -211,7 +212,7 @@ class HtmlWriter : public DocumentWriter {
 public:
     HtmlWriter(const ArtStyle& style, OutputFile& out)
         : DocumentWriter(style, out), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank)),
-          filled_(ink_, blank_, style.lineEnding), blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
+          tones_(escapedTones(style.tones)), pieces_(ink_, blank_, tones_), filled_(ink_, blank_, tones_, style.lineEnding), blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
                              style.blank.find_first_not_of("\u3000") == std::string::npos)
     {
         std::string paper;
@@ -252,7 +253,7 @@ public:
                 line_ += "</span>";
             open.reset();
         };
-        forEachColourRun(mask, y_++, *painter_, [&](long long, long long length, bool ink, Colour colour) {
+        forEachColourRun(mask, y_++, *painter_, [&](long long start, long long length, bool ink, Colour colour) {
             if (ink && ink_.empty())
                 return;
             if (!ink && !blankDrawsNothing_)
@@ -262,9 +263,8 @@ public:
                 line_ += "<span style=\"color:" + hexColour(colour) + "\">";
                 open = colour;
             }
-            const std::string& piece = ink ? ink_ : blank_;
             for (long long i = 0; i < length; ++i)
-                line_ += piece;
+                line_ += ink ? pieces_.inkAt(mask.level(start + i)) : blank_;
         });
         close();
         line_ += ending_;
@@ -272,8 +272,18 @@ public:
     }
 
 private:
+    static std::vector<std::string> escapedTones(const std::vector<std::string>& tones)
+    {
+        std::vector<std::string> escaped;
+        for (const std::string& tone : tones)
+            escaped.push_back(escapedForXml(tone));
+        return escaped;
+    }
+
     std::string ink_;
     std::string blank_;
+    std::vector<std::string> tones_;
+    PieceText pieces_;
     FilledLine filled_;
     bool blankDrawsNothing_;
     std::optional<InkPainter> painter_;

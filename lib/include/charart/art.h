@@ -123,8 +123,10 @@ public:
     {
         if (x >= inside_)
             return kInvalidColour;
-        return pixels_ ? pixels_[x] : ink(x) ? ink_ : kWhite;
+        return pixels_ ? pixels_[x] & kWhite : ink(x) ? ink_ : kWhite;
     }
+    // An ink piece's tone level, 0 the darkest (see toneLevelOf()).
+    int level(long long x) const { return pixels_ && x < inside_ ? toneLevelOf(pixels_[x]) : 0; }
 
 private:
     const std::uint8_t* bits_;
@@ -141,19 +143,25 @@ public:
     virtual void row(const MaskRow& row) = 0;
 };
 
-// Turns mask rows into text: each piece becomes the ink or the blank string.
+// Turns mask rows into text: each piece becomes the ink or the blank string,
+// or, for an ink piece of a lighter tone level (MaskRow::level()), the
+// string of that level among `tones`, the levels between ink and blank,
+// darkest first.
 class PieceText {
 public:
-    PieceText(std::string_view ink, std::string_view blank);
+    PieceText(std::string_view ink, std::string_view blank, std::span<const std::string> tones = {});
     // The most bytes write() may touch for a row of `pieces`.
     std::size_t room(long long pieces) const;
     // Writes the row's text from `to`, which has room() bytes; returns the
     // end of the text.
     char* write(const MaskRow& row, char* to) const;
+    // The string of an ink piece of tone level `level`.
+    const std::string& inkAt(int level) const;
 
 private:
     std::string ink_;
     std::string blank_;
+    std::vector<std::string> tones_;
     // The text of each byte of a mask, when both strings are short enough
     // for eight pieces to fit one entry.
     static constexpr std::size_t kEntry = 32;

@@ -24,6 +24,10 @@ inline constexpr Colour makeColour(std::uint8_t red, std::uint8_t green, std::ui
 inline constexpr std::uint8_t redOf(Colour c) { return std::uint8_t(c); }
 inline constexpr std::uint8_t greenOf(Colour c) { return std::uint8_t(c >> 8); }
 inline constexpr std::uint8_t blueOf(Colour c) { return std::uint8_t(c >> 16); }
+// The high byte is clear, but in a picture whose tones became more than two
+// levels (PictureOptions::levels): there it holds an ink pixel's level, 0
+// the darkest, and a colour is its low three bytes.
+inline constexpr int toneLevelOf(Colour c) { return int(c >> 24); }
 
 // Elements made without a value are left unset, so that pixels a decoder
 // writes anyway are not cleared first.

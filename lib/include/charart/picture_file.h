@@ -1,13 +1,41 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "charart/bitmap.h"
 
 namespace charart {
+
+// How the tones of a picture become ink and paper.
+enum class ToneMethod {
+    Keep,            // as it is: every pixel that is not pure white is ink
+    Automatic,       // a photograph Floyd–Steinberg, a flat picture Cut
+    FloydSteinberg,  // error diffusion to four neighbours
+    Atkinson,        // error diffusion, three quarters of it, to six
+    Ordered,         // an 8×8 Bayer matrix: a regular texture
+    Cut,             // a pixel darker than Otsu's threshold is ink
+    Outline,         // edges only, as line art
+};
+
+// The dithers by the names options give them; "none" cuts.
+struct DitherEntry {
+    std::string_view name;
+    ToneMethod method;
+    std::string_view meaning;
+};
+inline constexpr std::array<DitherEntry, 4> kDitherTable{{
+    {"floyd-steinberg", ToneMethod::FloydSteinberg, "error diffusion, the finest tone"},
+    {"atkinson", ToneMethod::Atkinson, "error diffusion with more contrast"},
+    {"ordered", ToneMethod::Ordered, "a regular Bayer pattern"},
+    {"none", ToneMethod::Cut, "cut at the automatic threshold"},
+}};
+
+inline constexpr int kMostToneLevels = 16;
 
 // What is done to a picture once it is decoded, in this order.
 struct PictureOptions {
@@ -19,6 +47,20 @@ struct PictureOptions {
     // pixel becomes exactly white. Unset, the pixels stay as they are, so
     // any pixel that is not pure white is ink.
     std::optional<int> threshold;
+    // How the picture's tones become ink and paper when no threshold is
+    // set (see pictures/tone.h).
+    ToneMethod tone = ToneMethod::Keep;
+    // Ink and paper swap roles: what would be paper is ink, keeping its
+    // colour, and what would be ink is pure white.
+    bool invert = false;
+    // Tone levels a dither spreads the picture over, 2 to kMostToneLevels:
+    // the last is paper, and each ink pixel keeps its level in its high
+    // byte (see toneLevelOf()). A cut, an outline or the picture as it is
+    // give two.
+    int levels = 2;
+
+    // Whether the decoded picture is used as it is.
+    bool asItIs() const { return width == 0 && !threshold && tone == ToneMethod::Keep && !invert; }
 };
 
 // Decodes a picture held in memory, its format told by its first bytes:
