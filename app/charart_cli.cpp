@@ -305,15 +305,6 @@ void holdClosedStandardStreams()
     }
 }
 
-// The library words some failures as the window shows them, as sentences
-// ("Cannot open file …"); those end as sentences here too. Lower-case
-// fragments ("cannot read standard input: …") are the command line's own.
-std::string asSentence(const std::string& message)
-{
-    const bool sentence = !message.empty() && message.front() >= 'A' && message.front() <= 'Z';
-    return sentence ? withFinalPeriod(message) : message;
-}
-
 // A font file named on the command line is an option's value: one that
 // cannot be used makes the command line wrong.
 void checkFontFile(const cli::Options& options, FontLibrary& fonts)
@@ -465,11 +456,8 @@ int run(const std::vector<std::string>& arguments, HeldLibraryMessages& held)
             std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
             return 2;
         }
-        // Only the font configuration fails without a cause of its own;
-        // fontconfig said it.
-        const std::string cause =
-            error.plainly() == "cannot read the font configuration" ? heldCause(held) : std::string();
-        complain(cause.empty() ? asSentence(error.plainly()) : error.plainly() + ": " + cause);
+        const std::string cause = error.causeUntold() ? heldCause(held) : std::string();
+        complain(cause.empty() ? error.what() : error.what() + (": " + cause));
         return 1;
     } catch (const std::bad_alloc&) {
         throw;

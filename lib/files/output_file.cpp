@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "charart/error.h"
+#include "base/quoted.h"
 #include "files/paths.h"
 
 namespace charart {
@@ -99,7 +100,7 @@ mode_t currentUmask()
 
 [[noreturn]] void failToCreate(const std::string& path, int error)
 {
-    throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
+    throw Error(Error::Kind::Output, quotedName(path) + ": cannot create: " + systemErrorText(error));
 }
 
 // The caller's descriptor open for writing on the file `target` describes,
@@ -171,17 +172,17 @@ void checkReplaceable(const std::string& target, const struct stat& existing)
     // went out. Mount ids, not devices: overlayfs gives a file the device
     // of the layer it comes from.
     if (mountId(target) != mountId(folderName))
-        throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
-                                             "\": it is a mount point, so it can only be written in place. " +
-                                             systemErrorText(EBUSY));
+        throw Error(Error::Kind::Output, quotedName(target) +
+                                             ": cannot replace: it is a mount point, so it can only be written "
+                                             "in place: " + systemErrorText(EBUSY));
     // In a sticky folder (/tmp) only the file's owner, the folder's owner or
     // root may rename over a file.
     const uid_t self = geteuid();
     if (!(folder.st_mode & S_ISVTX) || self == 0 || existing.st_uid == self || folder.st_uid == self)
         return;
-    throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
-                                         "\": it belongs to another user in the sticky folder \"" +
-                                         absolutePath(folderName) + "\". " + systemErrorText(EPERM));
+    throw Error(Error::Kind::Output, quotedName(target) +
+                                         ": cannot replace: it belongs to another user in the sticky folder " +
+                                         quotedName(folderName) + ": " + systemErrorText(EPERM));
 }
 
 }  // namespace
@@ -269,12 +270,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // The file itself may be writable while its folder is not: say which
         // of the two stands in the way.
         if (exists && (error == EACCES || error == EPERM || error == EROFS))
-            throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target_) +
-                                                 "\": no temporary file can be made in its folder \"" +
-                                                 absolutePath(folderOf(target_)) + "\". " + systemErrorText(error));
+            throw Error(Error::Kind::Output, quotedName(target_) +
+                                                 ": cannot replace: no temporary file can be made in its folder " +
+                                                 quotedName(folderOf(target_)) + ": " + systemErrorText(error));
         if (!exists && target_ != path_)
-            throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(target_) + "\", where \"" +
-                                                 absolutePath(path_) + "\" points. " + systemErrorText(error));
+            throw Error(Error::Kind::Output, quotedName(path_) + ": cannot create " + quotedName(target_) +
+                                                 ", where it points: " + systemErrorText(error));
         failToCreate(path_, error);
     }
     // A replaced file keeps its permissions and, where we may, its owner.
@@ -301,7 +302,7 @@ void OutputFile::failToWrite(int error) const
 {
     if (isStandardOutput())
         throw Error(Error::Kind::Output, "cannot write to standard output: " + systemErrorText(error));
-    throw Error(Error::Kind::Output, "Cannot write file \"" + absolutePath(path_) + "\". " + systemErrorText(error));
+    throw Error(Error::Kind::Output, quotedName(path_) + ": cannot write: " + systemErrorText(error));
 }
 
 void OutputFile::write(std::string_view bytes)
@@ -359,10 +360,9 @@ void OutputFile::commit()
                 registerTemp(tempName_);
             } else if (errno != EEXIST) {
                 const int error = errno;
-                throw Error(Error::Kind::Output, "Cannot write file \"" + absolutePath(path_) +
-                                                     "\": its temporary file cannot be given a name in \"" +
-                                                     absolutePath(folderOf(target_)) + "\". " +
-                                                     systemErrorText(error));
+                throw Error(Error::Kind::Output, quotedName(path_) +
+                                                     ": cannot write: its temporary file cannot be given a name in " +
+                                                     quotedName(folderOf(target_)) + ": " + systemErrorText(error));
             }
         }
         if (tempName_.empty())

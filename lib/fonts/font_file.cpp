@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/quoted.h"
 #include "charart/error.h"
 #include "charart/owned.h"
 #ifdef CHARART_WITHOUT_FONTCONFIG
@@ -89,14 +90,14 @@ std::optional<FontFile> fontFileReference(std::string_view value)
 
 FaceSource faceOf(const FontFile& file, FcConfig* config)
 {
-    const std::string named = "font file \"" + file.path + "\"";
+    const std::string named = quotedName(file.path);
     // Looked at before anything opens it, which would wait for a FIFO's
     // writer.
     struct stat status;
     if (stat(file.path.c_str(), &status) != 0 || access(file.path.c_str(), R_OK) != 0)
-        throw Error(Error::Kind::Input, "Cannot use " + named + ": " + systemErrorText(errno));
+        throw Error(Error::Kind::Input, named + ": cannot use as a font: " + systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
-        throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a regular file");
+        throw Error(Error::Kind::Input, named + ": cannot use as a font: it is not a regular file");
 #ifdef CHARART_WITHOUT_FONTCONFIG
     // FreeType alone says what fontconfig would have read from the file.
     (void)config;
@@ -138,9 +139,9 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         return faceSourceOf(pattern.get());
 #endif
     if (file.index > 0 && query(0, &faces))
-        throw Error(Error::Kind::Input, "Cannot use " + named + ": its faces are 0 to " + std::to_string(faces - 1) +
-                              ", not " + std::to_string(file.index));
-    throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a font file FreeType can read");
+        throw Error(Error::Kind::Input, named + " has faces 0 to " + std::to_string(faces - 1) + ", not " +
+                                            std::to_string(file.index));
+    throw Error(Error::Kind::Input, named + " is not a font file FreeType can read");
 }
 
 }  // namespace charart

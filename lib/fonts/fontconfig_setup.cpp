@@ -12,7 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "formats/xml_text.h"
+#include "text/xml_escape.h"
+#include "base/quoted.h"
 #include "charart/error.h"
 
 #ifndef CHARART_DATA_DIR
@@ -86,7 +87,7 @@ bool readable(const std::string& file)
         std::free(probe);
     else
         throw std::bad_alloc();
-    throw Error(Error::Kind::Resource, "cannot read the font configuration");
+    throw Error::withUntoldCause(Error::Kind::Resource, "cannot read the font configuration");
 }
 
 // fontconfig reads whatever it is pointed at to its end, so a device such
@@ -98,11 +99,11 @@ void checkConfigurationFile(const std::string& file, bool folders)
     if (stat(file.c_str(), &info) != 0) {
         const int error = errno;
         throw Error(Error::Kind::Resource,
-                    "cannot read the font configuration \"" + file + "\": " + systemErrorText(error));
+                    quotedName(file) + ": cannot read the font configuration: " + systemErrorText(error));
     }
     if (!S_ISREG(info.st_mode) && !(folders && S_ISDIR(info.st_mode)))
         throw Error(Error::Kind::Resource,
-                    "cannot read the font configuration \"" + file + "\": it is not a regular file");
+                    quotedName(file) + ": cannot read the font configuration: it is not a regular file");
 }
 
 // $FONTCONFIG_FILE as fontconfig finds it: as it is when absolute, else in

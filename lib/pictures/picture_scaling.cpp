@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "base/quoted.h"
 #include "charart/bmp_reader.h"
 #include "charart/owned.h"
 #include "pictures/picture_decoders.h"
@@ -81,7 +82,7 @@ Bitmap scalePicture(const Bitmap& picture, long long width, const std::string& n
     const long long height =
         std::max(1LL, std::llround(double(picture.height()) * double(width) / double(picture.width())));
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw pictureTooLarge("picture \"" + name + "\" scaled to " + std::to_string(width) + "×" +
+        throw pictureTooLarge(quotedName(name) + " scaled to " + std::to_string(width) + "×" +
                               std::to_string(height));
     // A great reduction goes in steps of at most kMostShrink a side, so no
     // filter spans more than that many source pixels each way: the work
