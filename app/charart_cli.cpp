@@ -1,7 +1,6 @@
 // charart-cli: character art on standard output or in a file.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "charart/picture_file.h"
 #include "charart_version.h"
 #include "cli_options.h"
+#include "ending_signals.h"
 #include "charart/art.h"
 #include "charart/error.h"
 #include "messages.h"
@@ -30,6 +30,7 @@
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
 #include "charart/output_file.h"
+#include "terminal_colour.h"
 #include "terminal_width.h"
 #include "charart/text_encoding.h"
 
@@ -147,7 +148,7 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
 }
 
 // Whether ansi art shows the chosen colours: as --color says, and by
-// default only on a terminal, unless NO_COLOR (set and not empty) says no.
+// default only on a terminal that the environment lets show them.
 bool ansiInColour(const cli::Options& options)
 {
     switch (options.colourWhen) {
@@ -155,10 +156,7 @@ bool ansiInColour(const cli::Options& options)
     case cli::Options::ColourWhen::Never: return false;
     case cli::Options::ColourWhen::Auto: break;
     }
-    const char* noColour = std::getenv("NO_COLOR");
-    if (noColour && *noColour)
-        return false;
-    return options.outputFile == "-" && isatty(STDOUT_FILENO);
+    return cli::toTerminal(options.outputFile) && !cli::colourRefusal();
 }
 
 bool colourChosen(const cli::Options& options)
@@ -166,14 +164,22 @@ bool colourChosen(const cli::Options& options)
     return options.ink || options.paper;
 }
 
-// Colours asked for where they can show, with no format named, get the
-// format that shows them in a terminal; text cannot show them, and says so.
+// Colours asked for on a terminal, with no format named, get the ansi
+// format: in colour, or in reverse video where NO_COLOR refuses colour; a
+// dumb terminal, which shows no escape sequences, keeps the text. Colours
+// that cannot show are said to be off, and why.
 void showChosenColours(cli::Options& options)
 {
     if (!colourChosen(options))
         return;
-    if (!options.formatGiven && ansiInColour(options))
+    const bool autoOnTerminal =
+        options.colourWhen == cli::Options::ColourWhen::Auto && cli::toTerminal(options.outputFile);
+    const std::optional<std::string> refusal = autoOnTerminal ? cli::colourRefusal() : std::nullopt;
+    if (!options.formatGiven && autoOnTerminal && !cli::dumbTerminal())
         options.format = ArtFormat::Ansi;
+    if (refusal && (options.format == ArtFormat::Ansi || options.format == ArtFormat::Text))
+        complain("warning: " + *refusal + ", so --ink and --paper are off: the art is " +
+                 (options.format == ArtFormat::Ansi ? "ansi in reverse video" : "plain text"));
     else if (options.format == ArtFormat::Text)
         complain("warning: --ink and --paper colour the ansi, html and svg formats; text stays plain");
 }
@@ -262,31 +268,6 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
     if (image)
         image->commit();
     out.commit();
-}
-
-// A signal that ends the run takes the temporary files of its outputs with
-// it, so an interrupted run leaves every file as it was.
-void endWithoutTemporaryFiles(int signal)
-{
-    removeTemporaryFiles();
-    // SA_RESETHAND restored the default action, so this ends the process
-    // the way the signal would have, once the handler returns.
-    raise(signal);
-}
-
-void removeTemporaryFilesOnFatalSignals()
-{
-    for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
-        struct sigaction previous {};
-        sigaction(signal, nullptr, &previous);
-        if (previous.sa_handler == SIG_IGN)
-            continue;  // what the parent ignored stays ignored
-        struct sigaction action {};
-        action.sa_handler = endWithoutTemporaryFiles;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
 }
 
 // A standard stream the caller closed is held by /dev/null opened the wrong
@@ -474,7 +455,7 @@ int run(const std::vector<std::string>& arguments, HeldLibraryMessages& held)
 int main(int argc, char** argv)
 {
     holdClosedStandardStreams();
-    removeTemporaryFilesOnFatalSignals();
+    cli::removeTemporaryFilesOnEndingSignals();
     std::setlocale(LC_ALL, "");
     std::ios::sync_with_stdio(false);
     HeldLibraryMessages held;

@@ -31,20 +31,16 @@ constexpr std::size_t kTempSlots = 8;
 char tempNames[kTempSlots][PATH_MAX];
 volatile sig_atomic_t tempUsed[kTempSlots];
 
-// What a program may clean up on (see removeTemporaryFiles()), held off
-// while a name comes or goes.
-constexpr std::array kFatalSignals{SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ};
-
-// Holds the fatal signals off while a temporary name comes or goes, so the
-// handler never misses a name nor removes one that is not ours.
+// Holds every signal off while a temporary name comes or goes, so that
+// whichever ones a program cleans up on (see removeTemporaryFiles()), its
+// handler never misses a name nor removes one that is not ours. Which
+// signals those are is the program's policy, not the library's.
 class SignalsHeld {
 public:
     SignalsHeld()
     {
         sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kFatalSignals)
-            sigaddset(&set, signal);
+        sigfillset(&set);
         sigprocmask(SIG_BLOCK, &set, &previous_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
