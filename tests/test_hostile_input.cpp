@@ -308,7 +308,10 @@ TEST(HostileInput, NoFaceAtAllIsSaidInTheFontList)
 // Whatever the address space runs out in (fontconfig, FreeType, mapping
 // the face file, the program's own buffers), the run either draws exactly
 // what it draws without a limit or says "out of memory"; never a crash,
-// never other glyphs.
+// never other glyphs. fontconfig itself may crash on a failed allocation,
+// so the program hands it control only with room to spare: how many fonts
+// are installed, or whether their caches were just made, changes which
+// limits succeed, never whether a run crashes.
 TEST(HostileInput, ASmallAddressSpaceEndsInOutOfMemory)
 {
     if (kSanitized)

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "base/headroom.h"
 #include "charart/owned.h"
 
 namespace charart {
@@ -99,6 +100,7 @@ FaceList::FaceList(FontConfig config, std::string name, std::vector<FaceSource> 
     // The best match alone, which is all most text needs, when it draws
     // Chinese; it leads the sorted list too.
     FcResult result = FcResultNoMatch;
+    needHeadroom(kFontconfigHeadroom);
     const Pattern best(FcFontMatch(config_.get(), patternFor(config_.get(), name_, halfWidth_).get(), &result));
     need(best || result != FcResultOutOfMemory);
     if (best && coversChinese(best.get()))
@@ -111,6 +113,7 @@ void FaceList::findAll()
 {
     complete_ = true;
     FcResult result = FcResultNoMatch;
+    needHeadroom(kFontconfigHeadroom);
     const FontSet faces(FcFontSort(config_.get(), patternFor(config_.get(), name_, halfWidth_).get(), FcTrue, nullptr, &result));
     need(faces || result != FcResultOutOfMemory);
     if (!faces)

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "text/xml_escape.h"
+#include "base/headroom.h"
 #include "base/quoted.h"
 #include "charart/error.h"
 
@@ -145,6 +146,7 @@ FontConfig buildFontConfiguration(const std::string& programFile, Use use)
 {
     if (!programFile.empty())
         checkConfigurationFile(programFile, false);
+    needHeadroom(kFontconfigHeadroom);
     FontConfig config(FcConfigCreate());
     if (!config)
         throw std::bad_alloc();
@@ -164,6 +166,7 @@ FontConfig buildFontConfiguration(const std::string& programFile, Use use)
     }
     // Building fails only for want of memory: a folder that cannot be read
     // is passed over.
+    needHeadroom(kFontconfigHeadroom);
     if (!FcConfigBuildFonts(config.get()))
         throw std::bad_alloc();
     return config;
