@@ -1,5 +1,5 @@
 #include "charart/output_file.h"
-#include "charart/owned.h"
+#include "base/handle.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -231,7 +231,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // A file the user could not overwrite is not replaced either.
         if (access(path_.c_str(), W_OK) != 0)
             failToCreate(path_, errno);
-        if (const Owned<char, std::free> resolved{realpath(path_.c_str(), nullptr)})
+        if (const Malloced<char> resolved{realpath(path_.c_str(), nullptr)})
             target_ = resolved.get();
         checkReplaceable(target_, existing);
     } else {

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "base/headroom.h"
-#include "charart/owned.h"
 
 namespace charart {
 
@@ -29,8 +28,8 @@ void need(bool allocated)
         throw std::bad_alloc();
 }
 
-using FontSet = Owned<FcFontSet, FcFontSetDestroy>;
-using Pattern = Owned<FcPattern, FcPatternDestroy>;
+using FontSet = Unique<FcFontSet>;
+using Pattern = Unique<FcPattern>;
 
 // Any Chinese orthography will do: a face with traditional forms only may
 // lead a name (the FangSong stand-in does), the faces after it fill in the

@@ -20,7 +20,6 @@
 
 #include "base/quoted.h"
 #include "charart/error.h"
-#include "charart/owned.h"
 #ifdef CHARART_WITHOUT_FONTCONFIG
 #include "fonts/font.h"
 #endif
@@ -106,7 +105,7 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         FT_Face face = nullptr;
         if (FT_New_Face(freetype.get(), file.path.c_str(), FT_Long(index), &face) != 0)
             return std::optional<FaceSource>();
-        const Owned<FT_FaceRec_, FT_Done_Face> owned(face);
+        const Unique<FT_FaceRec_> owned(face);
         *faces = int(face->num_faces);
         return std::optional<FaceSource>(FaceSource{file.path, index, face->family_name ? face->family_name : "", {}});
     };
@@ -121,7 +120,7 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         const std::string absolute = std::filesystem::absolute(file.path, error).lexically_normal().string();
         FcPattern* known = error ? nullptr : installedFace(config, absolute.c_str(), file.index);
         if (!known) {
-            const Owned<char, free> resolved(realpath(file.path.c_str(), nullptr));
+            const Malloced<char> resolved(realpath(file.path.c_str(), nullptr));
             known = resolved ? installedFace(config, resolved.get(), file.index) : nullptr;
         }
         if (known) {
@@ -131,7 +130,7 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         }
     }
     const auto query = [&](int index, int* faces) {
-        return Owned<FcPattern, FcPatternDestroy>(
+        return Unique<FcPattern>(
             FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr, faces));
     };
     int faces = 0;

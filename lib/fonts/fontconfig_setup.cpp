@@ -204,17 +204,13 @@ FontConfigurationFiles findFontConfiguration()
 bool familyInstalled(const std::string& family)
 {
     const FontConfig config = buildFontConfiguration(findFontConfiguration().standIns);
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (!pattern || !objects || !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))
+    const Unique<FcPattern> pattern(FcPatternCreate());
+    const Unique<FcObjectSet> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+    if (!pattern || !objects ||
+        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))
         throw std::bad_alloc();
-    FcFontSet* found = FcFontList(config.get(), pattern, objects);
-    const bool installed = found && found->nfont > 0;
-    if (found)
-        FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return installed;
+    const Unique<FcFontSet> found(FcFontList(config.get(), pattern.get(), objects.get()));
+    return found && found->nfont > 0;
 }
 
 }  // namespace charart

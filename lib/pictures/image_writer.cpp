@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charart/bmp_reader.h"
+#include "pictures/codec_handles.h"
 #include "base/quoted.h"
 #include "charart/error.h"
 #include "files/paths.h"
@@ -120,19 +121,13 @@ void pngError(png_structp png, png_const_charp message)
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// libpng's two structures for writing, which it destroys together. Made
-// before setjmp(), so its destructor runs however writing ends.
-struct PngWriteStructs {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriteStructs() { png_destroy_write_struct(&png, &info); }
-};
-
 void writePng(const PictureRows& picture, OutputFile& file)
 {
     PngTarget target;
     target.file = &file;
-    PngWriteStructs structs;
+    // Made before setjmp(), so it is released however writing ends.
+    PngWriter structs;
+    const Unique<PngWriter> writing(&structs);
     structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, pngError, pngWarning);
     structs.info = structs.png ? png_create_info_struct(structs.png) : nullptr;
     if (!structs.info)

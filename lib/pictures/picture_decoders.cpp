@@ -14,31 +14,18 @@
 #include <new>
 #include <vector>
 
-#include "charart/owned.h"
+#include "pictures/codec_handles.h"
 
 namespace charart {
 
 // ---------------------------------------------------------------------------
 // PNG: libpng's simplified reader
 
-namespace {
-
-// libpng's simplified reader keeps its state behind the image; freeing it
-// twice is harmless, so it is freed on every way out.
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
-
-}  // namespace
-
 Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    PngImage png;
-    png_image& image = png.image;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const Unique<png_image> reading(&image);
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         failPicture(name, "PNG", image.message);
     checkPictureSize(image.width, image.height, name, "PNG");
@@ -57,7 +44,7 @@ Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
 
 Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    const Owned<void, tjDestroy> decoder(tjInitDecompress());
+    const Unique<TurboJpeg> decoder(static_cast<TurboJpeg*>(tjInitDecompress()));
     if (!decoder)
         throw std::bad_alloc();
     int width = 0;
@@ -101,12 +88,6 @@ int readGif(GifFileType* gif, GifByteType* to, int length)
     std::memcpy(to, source->bytes.data() + source->at, count);
     source->at += count;
     return int(count);
-}
-
-void closeGif(GifFileType* gif)
-{
-    int error = 0;
-    DGifCloseFile(gif, &error);
 }
 
 [[noreturn]] void failGif(const std::string& name, int error)
@@ -171,7 +152,7 @@ Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     GifSource source{bytes};
     int error = 0;
-    const Owned<GifFileType, closeGif> gif(DGifOpen(&source, readGif, &error));
+    const Unique<GifFileType> gif(DGifOpen(&source, readGif, &error));
     if (!gif)
         failGif(name, error);
     int transparent = NO_TRANSPARENT_COLOR;
@@ -233,7 +214,7 @@ Bitmap firstFrame(std::span<const std::uint8_t> bytes, int width, int height, co
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     const WebPData data{bytes.data(), bytes.size()};
-    const Owned<WebPAnimDecoder, WebPAnimDecoderDelete> decoder(WebPAnimDecoderNew(&data, &options));
+    const Unique<WebPAnimDecoder> decoder(WebPAnimDecoderNew(&data, &options));
     if (!decoder)
         failPicture(name, "WebP", "its animation is damaged");
     WebPAnimInfo info;

@@ -10,14 +10,14 @@
 
 #include "base/quoted.h"
 #include "charart/bmp_reader.h"
-#include "charart/owned.h"
+#include "pictures/codec_handles.h"
 #include "pictures/picture_decoders.h"
 
 namespace charart {
 
 namespace {
 
-using PixmanImage = Owned<pixman_image_t, pixman_image_unref>;
+using PixmanImage = Unique<pixman_image_t>;
 
 // A colour value is 0x00BBGGRR, which pixman calls x8b8g8r8.
 PixmanImage wrap(const Bitmap& picture)
@@ -41,7 +41,7 @@ void setFilter(pixman_image_t* source, double sourcePerTargetX, double sourcePer
         return;
     }
     int count = 0;
-    const Owned<pixman_fixed_t, std::free> parameters(pixman_filter_create_separable_convolution(
+    const Malloced<pixman_fixed_t> parameters(pixman_filter_create_separable_convolution(
         &count, pixman_double_to_fixed(sourcePerTargetX), pixman_double_to_fixed(sourcePerTargetY), PIXMAN_KERNEL_BOX,
         PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4));
     if (!parameters || !pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters.get(), count))

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "charart/text_encoding.h"
+#include "text/iconv_handle.h"
 
 namespace charart {
 
