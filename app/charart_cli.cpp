@@ -42,13 +42,13 @@ using namespace charart;
 // Every line the program says about a failure goes out through here, so a
 // path or value holding control characters can neither split the line nor
 // drive the terminal. Standard error is read by people and logs, never by
-// whatever takes the art, so a UTF-8 message is given in the locale's
-// character set whatever --encoding says, when it can be.
+// whatever takes the art, so a message is given in the locale's character
+// set whatever --encoding says, what it cannot hold as U+XXXX.
 void complain(std::string_view message)
 {
     std::string line = cli::printableMessage(message);
     try {
-        line = TextEncoding(TextEncoding::localeCharset()).fromUtf8(line);
+        line = TextEncoding(TextEncoding::localeCharset()).fromUtf8Showing(line);
     } catch (const std::exception&) {
     }
     std::cerr << "charart-cli: " << line << '\n';

@@ -121,6 +121,43 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
     }
 }
 
+// Under an ISO-8859-1 locale, messages are in ISO-8859-1: what it cannot
+// hold is written as its code point, and a byte the command line gave is
+// kept where it is a character there and written out where it is a
+// control. The locale is made in the test's own folder, where localedef
+// can make it.
+TEST(HostileInput, MessagesAreInTheLocalesCharacterSet)
+{
+    TestFolder folder;
+    const std::string locales = (folder.path() / "locales").string();
+    std::filesystem::create_directories(locales);
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + locales + "/en_US.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here (the locales package is missing)";
+    const std::vector<std::string> latin1 = {"LOCPATH=" + locales, "LC_ALL=en_US.ISO-8859-1"};
+    const std::string choices = ": use A-D or 12, 16, 20 or 28";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        // The default ink, ■, is not in the output's set, nor in the locale's.
+        {"a character the locale lacks", {"--encoding", "latin1", "--bg", " ", "x"},
+         "charart-cli: the ink string \"U+25A0\" cannot be written in latin1; choose another string or "
+         "--encoding\n"},
+        // é as the shell gives it in this locale: one byte, 0xE9.
+        {"a Latin-1 letter from the command line", {"-s", "\xe9"}, "charart-cli: invalid size '\xe9'" + choices + "\n"},
+        // 0x85 is NEL, a control, in ISO-8859-1.
+        {"a C1 control from the command line", {"-s", "\x85"}, "charart-cli: invalid size '\\x85'" + choices + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = runCli(folder.path(), c.arguments, "", StandardInput::File, {latin1});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    }
+}
+
 // Failures of the surroundings rather than of the text: each ends at once
 // with one line on standard error and nothing on standard output.
 TEST(HostileInput, UnusableSurroundingsFailInOneLine)

@@ -1,6 +1,7 @@
 #include "charart/text_encoding.h"
 #include "charart/error.h"
 #include "text/iconv_handle.h"
+#include "text/units.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace charart {
@@ -174,6 +176,84 @@ std::string TextEncoding::fromUtf8(std::string_view text) const
 struct EncodedStream::Converter {
     charart::Converter cd;
 };
+
+namespace {
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+void appendCodePoint(char32_t c, std::string& out)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+    out += name;
+}
+
+}  // namespace
+
+std::string TextEncoding::fromUtf8Showing(std::string_view text) const
+{
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = nextCodePoint(text, pos);
+        if (c == 0xFFFD && pos - start == 1) {
+            // A run of bytes that are not UTF-8: a path or a value as the
+            // command line gave it. Kept where the locale's set reads it as
+            // characters that are no controls; else written out byte by byte.
+            std::size_t end = pos;
+            for (std::size_t next = end; next < text.size(); end = next) {
+                const std::size_t at = next;
+                if (nextCodePoint(text, next) != 0xFFFD || next - at != 1)
+                    break;
+            }
+            pos = end;
+            const std::string_view run = text.substr(start, end - start);
+            bool plain = utf8_;
+            if (!utf8_) {
+                std::string decoded;
+                std::string_view rest = run;
+                IconvState* cd = converters_->toUtf8.get();
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                plain = convertAppending(cd, &rest, decoded) && convertAppending(cd, nullptr, decoded);
+                for (std::size_t at = 0; plain && at < decoded.size();)
+                    plain = !isControl(nextCodePoint(decoded, at));
+            }
+            if (plain) {
+                out += run;
+                continue;
+            }
+            for (const char byte : run) {
+                constexpr char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[static_cast<unsigned char>(byte) >> 4];
+                out += kHex[static_cast<unsigned char>(byte) & 0xF];
+            }
+            continue;
+        }
+        // C1 controls drive a terminal as C0 ones do.
+        if (c >= 0x80 && c <= 0x9F) {
+            appendCodePoint(c, out);
+            continue;
+        }
+        const std::string_view character = text.substr(start, pos - start);
+        if (utf8_) {
+            out += character;
+            continue;
+        }
+        IconvState* cd = converters_->fromUtf8.get();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string encoded;
+        std::string_view rest = character;
+        if (convertAppending(cd, &rest, encoded) && convertAppending(cd, nullptr, encoded))
+            out += encoded;
+        else
+            appendCodePoint(c, out);
+    }
+    return out;
+}
 
 EncodedStream::EncodedStream(const std::string& name)
     : name_(name), cd_(std::make_unique<Converter>(Converter{openConverter(name, "UTF-8")}))
