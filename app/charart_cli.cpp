@@ -1,7 +1,6 @@
 // charart-cli: character art on standard output or in a file.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "charart/picture_file.h"
 #include "charart_version.h"
 #include "cli_options.h"
+#include "ending_signals.h"
 #include "charart/art.h"
 #include "charart/error.h"
 #include "messages.h"
@@ -30,6 +30,7 @@
 #include "charart/image_writer.h"
 #include "charart/input_file.h"
 #include "charart/output_file.h"
+#include "terminal_colour.h"
 #include "terminal_width.h"
 #include "charart/text_encoding.h"
 
@@ -41,13 +42,13 @@ using namespace charart;
 // Every line the program says about a failure goes out through here, so a
 // path or value holding control characters can neither split the line nor
 // drive the terminal. Standard error is read by people and logs, never by
-// whatever takes the art, so a UTF-8 message is given in the locale's
-// character set whatever --encoding says, when it can be.
+// whatever takes the art, so a message is given in the locale's character
+// set whatever --encoding says, what it cannot hold as U+XXXX.
 void complain(std::string_view message)
 {
     std::string line = cli::printableMessage(message);
     try {
-        line = TextEncoding(TextEncoding::localeCharset()).fromUtf8(line);
+        line = TextEncoding(TextEncoding::localeCharset()).fromUtf8Showing(line);
     } catch (const std::exception&) {
     }
     std::cerr << "charart-cli: " << line << '\n';
@@ -147,7 +148,7 @@ void warnIfRowsWillNotLineUp(const cli::Options& options, const ConversionInputs
 }
 
 // Whether ansi art shows the chosen colours: as --color says, and by
-// default only on a terminal, unless NO_COLOR (set and not empty) says no.
+// default only on a terminal that the environment lets show them.
 bool ansiInColour(const cli::Options& options)
 {
     switch (options.colourWhen) {
@@ -155,10 +156,7 @@ bool ansiInColour(const cli::Options& options)
     case cli::Options::ColourWhen::Never: return false;
     case cli::Options::ColourWhen::Auto: break;
     }
-    const char* noColour = std::getenv("NO_COLOR");
-    if (noColour && *noColour)
-        return false;
-    return options.outputFile == "-" && isatty(STDOUT_FILENO);
+    return cli::toTerminal(options.outputFile) && !cli::colourRefusal();
 }
 
 bool colourChosen(const cli::Options& options)
@@ -166,14 +164,22 @@ bool colourChosen(const cli::Options& options)
     return options.ink || options.paper;
 }
 
-// Colours asked for where they can show, with no format named, get the
-// format that shows them in a terminal; text cannot show them, and says so.
+// Colours asked for on a terminal, with no format named, get the ansi
+// format: in colour, or in reverse video where NO_COLOR refuses colour; a
+// dumb terminal, which shows no escape sequences, keeps the text. Colours
+// that cannot show are said to be off, and why.
 void showChosenColours(cli::Options& options)
 {
     if (!colourChosen(options))
         return;
-    if (!options.formatGiven && !options.rampGiven && ansiInColour(options))
+    const bool autoOnTerminal =
+        options.colourWhen == cli::Options::ColourWhen::Auto && cli::toTerminal(options.outputFile);
+    const std::optional<std::string> refusal = autoOnTerminal ? cli::colourRefusal() : std::nullopt;
+    if (!options.formatGiven && !options.rampGiven && autoOnTerminal && !cli::dumbTerminal())
         options.format = ArtFormat::Ansi;
+    if (refusal && (options.format == ArtFormat::Ansi || options.format == ArtFormat::Text))
+        complain("warning: " + *refusal + ", so --ink and --paper are off: the art is " +
+                 (options.format == ArtFormat::Ansi ? "ansi in reverse video" : "plain text"));
     else if (options.format == ArtFormat::Text)
         complain("warning: --ink and --paper colour the ansi, html and svg formats; text stays plain");
 }
@@ -265,31 +271,6 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
     out.commit();
 }
 
-// A signal that ends the run takes the temporary files of its outputs with
-// it, so an interrupted run leaves every file as it was.
-void endWithoutTemporaryFiles(int signal)
-{
-    removeTemporaryFiles();
-    // SA_RESETHAND restored the default action, so this ends the process
-    // the way the signal would have, once the handler returns.
-    raise(signal);
-}
-
-void removeTemporaryFilesOnFatalSignals()
-{
-    for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
-        struct sigaction previous {};
-        sigaction(signal, nullptr, &previous);
-        if (previous.sa_handler == SIG_IGN)
-            continue;  // what the parent ignored stays ignored
-        struct sigaction action {};
-        action.sa_handler = endWithoutTemporaryFiles;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 // A standard stream the caller closed is held by /dev/null opened the wrong
 // way round: no file the program opens can take its number and receive the
 // art, and using the stream still fails as it would have.
@@ -304,15 +285,6 @@ void holdClosedStandardStreams()
             close(held);
         }
     }
-}
-
-// The library words some failures as the window shows them, as sentences
-// ("Cannot open file …"); those end as sentences here too. Lower-case
-// fragments ("cannot read standard input: …") are the command line's own.
-std::string asSentence(const std::string& message)
-{
-    const bool sentence = !message.empty() && message.front() >= 'A' && message.front() <= 'Z';
-    return sentence ? withFinalPeriod(message) : message;
 }
 
 // A font file named on the command line is an option's value: one that
@@ -478,11 +450,8 @@ int run(const std::vector<std::string>& arguments, HeldLibraryMessages& held)
             std::cerr << cli::kUsage << '\n' << "Try 'charart-cli --help' for more information.\n";
             return 2;
         }
-        // Only the font configuration fails without a cause of its own;
-        // fontconfig said it.
-        const std::string cause =
-            error.plainly() == "cannot read the font configuration" ? heldCause(held) : std::string();
-        complain(cause.empty() ? asSentence(error.plainly()) : error.plainly() + ": " + cause);
+        const std::string cause = error.causeUntold() ? heldCause(held) : std::string();
+        complain(cause.empty() ? error.what() : error.what() + (": " + cause));
         return 1;
     } catch (const std::bad_alloc&) {
         throw;
@@ -499,7 +468,7 @@ int run(const std::vector<std::string>& arguments, HeldLibraryMessages& held)
 int main(int argc, char** argv)
 {
     holdClosedStandardStreams();
-    removeTemporaryFilesOnFatalSignals();
+    cli::removeTemporaryFilesOnEndingSignals();
     std::setlocale(LC_ALL, "");
     // Before C's stderr is held: the C++ streams take the stream they find.
     // Unsynchronised, they get buffers of their own, which may be the first

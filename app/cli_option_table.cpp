@@ -189,8 +189,8 @@ std::vector<OptionRow> makeOptions()
          [] { return colourChoices(); }},
         {OptionId::Colour, '\0', "color", "WHEN", "colour ansi: auto, always or never (default auto)",
          "Whether the ansi format shows the --ink and --paper colours. auto, the default: only when "
-         "standard output is a terminal and NO_COLOR is not set (or empty). always: also in a pipe or a "
-         "file; --color alone means always. never: reverse video, as without colours. Colour is 24-bit when "
+         "standard output is a terminal, TERM is not dumb and NO_COLOR is not set (or empty). always: also "
+         "in a pipe or a file; --color alone means always. never: reverse video, as without colours. Colour is 24-bit when "
          "COLORTERM is truecolor or 24bit, else the nearest colours of the 256-colour palette. The html and "
          "svg formats always carry the chosen colours. --colour is the same option.",
          colourWhenChoices, false, "always", "colour"},

@@ -73,7 +73,7 @@ std::optional<Failure> failureOf(Action&& action)
     try {
         action();
     } catch (const Error& error) {
-        return Failure{error.kind(), error.plainly()};
+        return Failure{error.kind(), error.what()};
     }
     return std::nullopt;
 }
@@ -141,9 +141,8 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"jpeg-truncated-header.jpg", invalid("jpeg-truncated-header.jpg", "JPEG", "it ends before its frame header")},
         {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "IDAT: CRC error")},
         {"png-too-many-pixels.png",
-         Failure{Error::Kind::Resource, "picture 20000×20000 in \"" +
-                                            (kData / "bad" / "png-too-many-pixels.png").string() +
-                                            "\" is larger than the 64-megapixel limit"}},
+         Failure{Error::Kind::Resource, "\"" + (kData / "bad" / "png-too-many-pixels.png").string() +
+                                            "\", a 20000×20000 picture, is larger than the 64-megapixel limit"}},
         {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
         {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
         {"webp-truncated.webp", invalid("webp-truncated.webp", "WebP", "it is cut short")},
@@ -179,7 +178,6 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
 // as one.
 TEST(PictureFile, EveryPrefixFailsCleanlyOrKeepsTheSize)
 {
-    const std::set<std::string> bitmapMessages = {"Stream read error", "Bitmap image is not valid"};
     for (const char* name : {"picture.png", "picture.jpg", "picture-interlaced.gif", "animated.gif",
                              "transparent.webp", "animated.webp"}) {
         SCOPED_TRACE(name);
@@ -189,8 +187,8 @@ TEST(PictureFile, EveryPrefixFailsCleanlyOrKeepsTheSize)
             const auto failure = failureOf([&] { picture = decodePicture(std::span(bytes.data(), size), name); });
             if (failure) {
                 ASSERT_EQ(failure->kind, Error::Kind::Input) << size;
-                const bool named = failure->message.starts_with("\"" + std::string(name) + "\" is not a valid ");
-                ASSERT_TRUE(named || bitmapMessages.contains(failure->message)) << size << ": " << failure->message;
+                ASSERT_TRUE(failure->message.starts_with("\"" + std::string(name) + "\" is not a "))
+                    << size << ": " << failure->message;
             } else {
                 ASSERT_FALSE(picture->empty()) << size;
             }
@@ -208,7 +206,8 @@ TEST(PictureFile, FormatIsToldByContentNotName)
     EXPECT_EQ(decodePicture(png, "picture.bmp"), decodePicture(bmp, "picture.png"));
     const std::string_view words = "not a picture at all";
     const Bytes text(words.begin(), words.end());
-    EXPECT_EQ(failureOf([&] { decodePicture(text, "x.png"); })->message, "Bitmap image is not valid");
+    EXPECT_EQ(failureOf([&] { decodePicture(text, "x.png"); })->message,
+              "\"x.png\" is not a picture charart can read (PNG, JPEG, GIF, WebP or BMP)");
     EXPECT_TRUE(decodePicture({}, "empty.png").empty());
     // A signature followed by anything else is a broken file of that
     // format, never a bitmap.

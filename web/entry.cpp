@@ -77,12 +77,8 @@ std::optional<ArtColours> coloursNamed(const std::string& ink, const std::string
     if (ink.empty() && paper.empty())
         return std::nullopt;
     ArtColours colours;
-    if (ink == "picture")
-        throw Error(Error::Kind::Usage,
-                    "The ink colour picture takes its colours from a picture, which the page has none of: use "
-                    "charart-cli -b FILE --ink picture");
     if (!ink.empty())
-        colours.ink = inkColoursNamed(ink, "ink");
+        colours.ink = inkColoursNamed(ink, "ink", false);
     colours.ink.direction = gradientNamed(gradient, "gradient");
     if (!paper.empty())
         colours.paper = colourNamed(paper, "paper");
@@ -160,11 +156,7 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, con
         convertTo(path, ArtPlan(fonts(), std::move(inputs), std::move(drawing)), format, lineEnding, colours);
         return 0;
     } catch (const Error& error) {
-        // The page's messages start as sentences, the library's as a
-        // command line's.
-        lastError = withFinalPeriod(error.plainly());
-        if (!lastError.empty() && lastError[0] >= 'a' && lastError[0] <= 'z')
-            lastError[0] = char(lastError[0] - 'a' + 'A');
+        lastError = error.what();
     } catch (const std::bad_alloc&) {
         lastError = "Out of memory: shorten the text or choose a smaller size.";
     } catch (const std::exception& error) {

@@ -172,9 +172,10 @@ void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
     }
 }
 
-void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes, RowSink& sink)
+void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes, const std::string& name,
+                       RowSink& sink)
 {
-    InkBand picture = decodeBmpInk(bytes);
+    InkBand picture = decodeBmpInk(bytes, name);
     drawGrid(plan, picture);
     sampleInk(plan, picture, sink);
 }
@@ -183,15 +184,15 @@ void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes,
 
 void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
 {
-    convertOnBmpBytes(plan, readBmpBytes(path).bytes(), sink);
+    convertOnBmpBytes(plan, readBmpBytes(path).bytes(), path, sink);
 }
 
 void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const PictureOptions& options,
                           RowSink& sink)
 {
-    const PictureBytes file = readPictureBytes(path);
+    const FileBytes file = readPictureBytes(path);
     if (options.asItIs() && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
-        convertOnBmpBytes(plan, file.bytes(), sink);
+        convertOnBmpBytes(plan, file.bytes(), path, sink);
         return;
     }
     Bitmap picture = decodePicture(file.bytes(), path, options);

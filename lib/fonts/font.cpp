@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 
 #include <algorithm>
@@ -9,11 +10,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "charart/owned.h"
 #include "charart/error.h"
 #include "fonts/face_stream.h"
 
@@ -85,15 +86,22 @@ FT_Error checked(FT_Error error)
 
 FreeTypeLibrary openFreeType()
 {
+    // What FT_Init_FreeType does, but with memory functions that outlive
+    // the library: its own count then decides when it goes, and the last
+    // FT_Done_Library leaves nothing behind.
+    static FT_MemoryRec_ memory{
+        nullptr,
+        [](FT_Memory, long size) { return std::malloc(std::size_t(size)); },
+        [](FT_Memory, void* block) { std::free(block); },
+        [](FT_Memory, long, long size, void* block) { return std::realloc(block, std::size_t(size)); },
+    };
     FT_Library library = nullptr;
-    if (checked(FT_Init_FreeType(&library)) != 0)
+    if (checked(FT_New_Library(&memory, &library)) != 0)
         throw Error(Error::Kind::Resource, "cannot start the font rasteriser");
-    return FreeTypeLibrary(library, FT_Done_FreeType);
-}
-
-void Font::FaceCloser::operator()(FT_Face face) const
-{
-    FT_Done_Face(face);
+    FreeTypeLibrary owned(library);
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
+    return owned;
 }
 
 Font::Font(FreeTypeLibrary library, std::shared_ptr<FaceList> faces, int pixelHeight)

@@ -11,6 +11,7 @@
 #include "charart/output_file.h"
 #include "charart/text_encoding.h"
 #include "formats/xml_text.h"
+#include "text/xml_escape.h"
 
 namespace charart {
 
@@ -89,7 +90,7 @@ public:
             try {
                 encoding.fromUtf8(*fill);
             } catch (const Error&) {
-                throw Error(Error::Kind::Output, "The " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
+                throw Error(Error::Kind::Output, "the " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
                                       style.encoding + "; choose another string or --encoding");
             }
         }

@@ -1,6 +1,6 @@
 #include "charart/bitmap.h"
 
-#include "pictures/huge_pages.h"
+#include "base/huge_pages.h"
 
 namespace charart {
 

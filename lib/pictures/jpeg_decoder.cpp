@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "pictures/codec_handles.h"
 #include "pictures/picture_decoders.h"
 
 namespace charart {
@@ -32,7 +33,7 @@ constexpr int kMostScans = 100;
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return: it jumps back to the setjmp of the step that was running. Each
 // step below is a function that creates nothing with a destructor, so the
-// jump skips no C++ clean-up; the reader's destructor frees libjpeg's state.
+// jump skips no C++ clean-up; the reader's last member frees libjpeg's state.
 struct Reader {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
@@ -40,6 +41,7 @@ struct Reader {
     std::jmp_buf escape{};
     char message[JMSG_LENGTH_MAX] = {};
     bool tooManyScans = false;
+    Unique<jpeg_decompress_struct> owned{&info};
 
     Reader()
     {
@@ -50,7 +52,6 @@ struct Reader {
         errors.emit_message = [](j_common_ptr, int) {};
         progress.progress_monitor = &Reader::onProgress;
     }
-    ~Reader() { jpeg_destroy_decompress(&info); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 

@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "charart/owned.h"
+#include "pictures/codec_handles.h"
 
 namespace charart {
 
@@ -29,14 +29,10 @@ namespace charart {
 
 namespace {
 
-struct PngReader {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
+struct PngReader : PngReading {
     std::span<const std::uint8_t> bytes;
     std::size_t at = 0;
     char message[200] = {};
-
-    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 
     static PngReader& of(png_structp png) { return *static_cast<PngReader*>(png_get_error_ptr(png)); }
     [[noreturn]] static void fail(png_structp png, png_const_charp why)
@@ -104,6 +100,7 @@ Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
     PngReader reader;
     reader.bytes = bytes;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, &PngReader::fail, [](png_structp, png_const_charp) {});
+    const Unique<PngReading> reading(&reader);
     if (!reader.png || !(reader.info = png_create_info_struct(reader.png)))
         throw std::bad_alloc();
     const auto failed = [&] {
@@ -149,12 +146,6 @@ int readGif(GifFileType* gif, GifByteType* to, int length)
     std::memcpy(to, source->bytes.data() + source->at, count);
     source->at += count;
     return int(count);
-}
-
-void closeGif(GifFileType* gif)
-{
-    int error = 0;
-    DGifCloseFile(gif, &error);
 }
 
 [[noreturn]] void failGif(const std::string& name, int error)
@@ -219,7 +210,7 @@ Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     GifSource source{bytes};
     int error = 0;
-    const Owned<GifFileType, closeGif> gif(DGifOpen(&source, readGif, &error));
+    const Unique<GifFileType> gif(DGifOpen(&source, readGif, &error));
     if (!gif)
         failGif(name, error);
     int transparent = NO_TRANSPARENT_COLOR;
@@ -299,14 +290,14 @@ void decodeInto(std::span<const std::uint8_t> bytes, std::uint8_t* to, int width
 Bitmap firstFrame(std::span<const std::uint8_t> bytes, int width, int height, const std::string& name)
 {
     const WebPData data{bytes.data(), bytes.size()};
-    const Owned<WebPDemuxer, WebPDemuxDelete> demuxer(WebPDemux(&data));
+    const Unique<WebPDemuxer> demuxer(WebPDemux(&data));
     if (!demuxer || int(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH)) != width ||
         int(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT)) != height)
         failPicture(name, "WebP", "its animation is damaged");
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame))
         failPicture(name, "WebP", "its first frame is damaged");
-    const Owned<WebPIterator, WebPDemuxReleaseIterator> release(&frame);
+    const Unique<WebPIterator> release(&frame);
     // The demuxer has checked that the frame lies on the canvas.
     if (frame.width <= 0 || frame.height <= 0 || frame.x_offset + frame.width > width ||
         frame.y_offset + frame.height > height)

@@ -18,7 +18,7 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes);
 
 // The bytes of the picture file at `path`, read as readBmpBytes() reads
 // a bitmap's.
-PictureBytes readPictureBytes(const std::string& path);
+FileBytes readPictureBytes(const std::string& path);
 
 // What the picture is decoded for. A picture that will be scaled down may
 // come out of a decoder that can reduce it cheaply (JPEG's DCT scaling)
@@ -43,9 +43,9 @@ Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name);
 // "\"x.png\" is not a valid PNG picture: why", as an Input error.
 [[noreturn]] void failPicture(const std::string& name, std::string_view format, std::string_view why);
 
-// The error for a picture of more pixels than kMaxPixelBytes holds: the
-// window's "System Error.  Code: 12." and, plainly, `what` is larger
-// than the limit.
+// The error for a picture of more pixels than kMaxPixelBytes holds:
+// "`what` is larger than the 64-megapixel limit", and for the window
+// "System Error.  Code: 12.".
 Error pictureTooLarge(const std::string& what);
 
 // Fails with pictureTooLarge() unless a width × height picture fits the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/quoted.h"
 #include "charart/bmp_reader.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_orientation.h"
@@ -48,7 +49,7 @@ Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, PictureFormat format,
     case PictureFormat::Bmp:
         break;
     }
-    return decodeBmp(bytes);
+    return decodeBmp(bytes, name);
 }
 
 // Luma in thousandths (Rec. 601: 299 R + 587 G + 114 B), against a
@@ -85,7 +86,7 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes)
     return PictureFormat::Bmp;
 }
 
-PictureBytes readPictureBytes(const std::string& path)
+FileBytes readPictureBytes(const std::string& path)
 {
     return readFileBytes(path, usefulPictureLength);
 }
@@ -93,16 +94,17 @@ PictureBytes readPictureBytes(const std::string& path)
 void failPicture(const std::string& name, std::string_view format, std::string_view why)
 {
     throw Error(Error::Kind::Input,
-                "\"" + name + "\" is not a valid " + std::string(format) + " picture: " + std::string(why));
+                quotedName(name) + " is not a valid " + std::string(format) + " picture: " + std::string(why));
 }
 
 Error pictureTooLarge(const std::string& what)
 {
     char code[64];
     std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", ENOMEM);
-    return Error(Error::Kind::Resource, code + systemErrorText(ENOMEM),
+    return Error(Error::Kind::Resource,
                  what + " is larger than the " + std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) +
-                     "-megapixel limit");
+                     "-megapixel limit",
+                 code + systemErrorText(ENOMEM));
 }
 
 void checkPictureSize(long long width, long long height, const std::string& name, std::string_view format)
@@ -111,8 +113,8 @@ void checkPictureSize(long long width, long long height, const std::string& name
         failPicture(name, format, "it has no pixels");
     // Both come from fields of at most 32 bits, so the product cannot wrap.
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw pictureTooLarge("picture " + std::to_string(width) + "×" + std::to_string(height) + " in \"" + name +
-                              "\"");
+        throw pictureTooLarge(quotedName(name) + ", a " + std::to_string(width) + "×" + std::to_string(height) +
+                              " picture,");
 }
 
 void settleAlpha(Bitmap& picture)

@@ -8,15 +8,16 @@
 #include <new>
 #include <optional>
 
+#include "base/quoted.h"
 #include "charart/bmp_reader.h"
-#include "charart/owned.h"
+#include "pictures/codec_handles.h"
 #include "pictures/picture_decoders.h"
 
 namespace charart {
 
 namespace {
 
-using PixmanImage = Owned<pixman_image_t, pixman_image_unref>;
+using PixmanImage = Unique<pixman_image_t>;
 
 // A colour value is 0x00BBGGRR, which pixman calls x8b8g8r8; but scaling
 // treats each channel alike, so it is handed over as x8r8g8b8, red and
@@ -43,7 +44,7 @@ void setFilter(pixman_image_t* source, double sourcePerTargetX, double sourcePer
         return;
     }
     int count = 0;
-    const Owned<pixman_fixed_t, std::free> parameters(pixman_filter_create_separable_convolution(
+    const Malloced<pixman_fixed_t> parameters(pixman_filter_create_separable_convolution(
         &count, pixman_double_to_fixed(sourcePerTargetX), pixman_double_to_fixed(sourcePerTargetY), PIXMAN_KERNEL_BOX,
         PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4));
     if (!parameters || !pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters.get(), count))
@@ -89,7 +90,7 @@ Bitmap scalePicture(const Bitmap& picture, long long width, const std::string& n
 Bitmap scalePicture(const Bitmap& picture, long long width, long long height, const std::string& name)
 {
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw pictureTooLarge("picture \"" + name + "\" scaled to " + std::to_string(width) + "×" +
+        throw pictureTooLarge(quotedName(name) + " scaled to " + std::to_string(width) + "×" +
                               std::to_string(height));
     // A great reduction goes in steps of at most kMostShrink a side, so no
     // filter spans more than that many source pixels each way: the work

@@ -35,15 +35,17 @@ std::vector<std::string_view> colourNames();
 // A CSS colour name (any case) or #rgb or #rrggbb.
 std::optional<Colour> colourNamed(std::string_view text);
 
-// An ink colour, a comma-separated gradient, "rainbow" or "picture".
-// Throws a usage Error naming `option` when the text is none of these.
-InkColours inkColoursNamed(std::string_view text, std::string_view option);
+// An ink colour, a comma-separated gradient, "rainbow" or "picture", the
+// keywords in any case; "picture" only where `pictureHeld` says there is a
+// picture to take the colours of. Throws a usage Error naming `option` and
+// quoting the whole text when it is none of these.
+InkColours inkColoursNamed(std::string_view text, std::string_view option, bool pictureHeld = true);
 
 // The same, or a usage Error naming `option` when the text is no colour.
 Colour colourNamed(std::string_view text, std::string_view option);
 
-// "horizontal", "vertical" or "diagonal"; anything else is a usage Error
-// naming `option`.
+// "horizontal", "vertical" or "diagonal", in any case; anything else is a
+// usage Error naming `option`.
 GradientDirection gradientNamed(std::string_view text, std::string_view option);
 
 // "#rrggbb".

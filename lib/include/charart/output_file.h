@@ -23,9 +23,9 @@ namespace charart {
 // nothing yet, and stays a link.
 // Removes every temporary file an OutputFile has made and not yet put in
 // place. It is async-signal-safe, for a program's handler of the signals
-// that end it (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ): their delivery
-// is held off while a temporary file is made or put in place, so the
-// handler never misses one nor removes one that is not its own.
+// that end it, whichever the program chooses: signals are held off while a
+// temporary file is made or put in place, so the handler never misses one
+// nor removes one that is not its own.
 void removeTemporaryFiles() noexcept;
 
 class OutputFile {
