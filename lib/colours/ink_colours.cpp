@@ -56,12 +56,9 @@ Colour colourNamed(std::string_view text, std::string_view option)
 
 GradientDirection gradientNamed(std::string_view text, std::string_view option)
 {
-    if (text == "horizontal")
-        return GradientDirection::Horizontal;
-    if (text == "vertical")
-        return GradientDirection::Vertical;
-    if (text == "diagonal")
-        return GradientDirection::Diagonal;
+    for (const GradientEntry& entry : kGradientTable)
+        if (text == entry.name)
+            return entry.direction;
     throw Error(Error::Kind::Usage,
                 "invalid " + std::string(option) + " '" + std::string(text) + "': use horizontal, vertical or diagonal");
 }
