@@ -33,7 +33,8 @@
 #include "charart/art.h"
 #include "main.h"
 #include "memo.h"
-#include "result_text.h"
+#include "byte_array_sink.h"
+#include "charart/request.h"
 #include "text/units.h"
 
 using namespace charart;
@@ -210,6 +211,7 @@ DrawingOptions optionsOf(const TForm1& form)
     options.ppi = form.ppi();
     const QColor ink = form.palette().color(QPalette::WindowText);
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
+    options.picture.path = "back.bmp";
     return options;
 }
 
@@ -262,13 +264,23 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
         Bitmap picture;
         DroppedRows rows;
         timer.start();
-        convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+        convert(ArtPlan(ui::programFonts(), inputs, options), rows, {.drawing = &picture});
         figures.convertMs = msSince(timer);
     }
     Bitmap picture;
-    ui::ResultText rows(inputs.foreground, inputs.background);
+    ui::ByteArraySink rows;
+    ConversionRequest request;
+    request.text = inputs.text;
+    request.ink = inputs.foreground;
+    request.blank = inputs.background;
+    request.fontChoice = inputs.fontChoice;
+    request.sizeChoice = inputs.sizeChoice;
+    request.ppi = options.ppi;
+    request.drawingColour = options.ink;
+    request.picture = options.picture.path;
+    request.lineEnding = "\r\n";
     timer.start();
-    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+    Conversion(ui::programFonts(), request).write(rows, {.drawing = &picture});
     figures.convertToTextMs = msSince(timer);
 
     timer.start();
@@ -278,7 +290,7 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
 
     watch.painted = false;
     timer.start();
-    form.Memo1->fill(rows.utf8());
+    form.Memo1->fill(rows.bytes());
     figures.firstRowsMs = msSince(timer);
     double longestWaitMs = 0;
     if (!serveUntilFilled(*form.Memo1, longestWaitMs)) {
@@ -290,14 +302,14 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
     timer.start();
     const QString readBack = form.Memo1->text();
     figures.readBackMs = msSince(timer);
-    if (readBack != QString::fromUtf8(rows.utf8())) {
+    if (readBack != QString::fromUtf8(rows.bytes())) {
         std::fprintf(stderr, "the box does not give back the text it was given\n");
         std::exit(1);
     }
 
     ui::SystemClipboard clipboard;
     timer.start();
-    if (!clipboard.putText(rows.utf8())) {
+    if (!clipboard.putText(rows.bytes())) {
         std::fprintf(stderr, "the clipboard could not be taken\n");
         std::exit(1);
     }
@@ -359,7 +371,7 @@ void bench(int units, int runs)
     PlainRows expected(inputsOf(form));
     {
         Bitmap picture;
-        convert(ArtPlan(ui::programFonts(), inputsOf(form), optionsOf(form)), "back.bmp", picture, expected);
+        convert(ArtPlan(ui::programFonts(), inputsOf(form), optionsOf(form)), expected, {.drawing = &picture});
     }
 
     // The first click renders the glyphs; the figures are for the ones after.

@@ -1,21 +1,19 @@
-#include "result_text.h"
+#include "byte_array_sink.h"
 
 #include <utility>
 
 namespace charart::ui {
 
-ResultText::ResultText(std::string_view ink, std::string_view blank, QByteArray reuse)
-    : TextRows(ink, blank), text_(std::move(reuse))
+ByteArraySink::ByteArraySink(QByteArray reuse) : bytes_(std::move(reuse))
 {
     // Keeps the capacity when the bytes are ours alone; otherwise they
     // are left to whoever still holds them.
-    text_.resize(0);
+    bytes_.resize(0);
 }
 
-void ResultText::text(std::string_view row)
+void ByteArraySink::write(std::string_view bytes)
 {
-    text_.append(row.data(), qsizetype(row.size()));
-    text_.append("\r\n", 2);
+    bytes_.append(bytes.data(), qsizetype(bytes.size()));
 }
 
 }  // namespace charart::ui
