@@ -35,6 +35,7 @@
 #include "memo.h"
 #include "byte_array_sink.h"
 #include "charart/request.h"
+#include "window_request.h"
 #include "text/units.h"
 
 using namespace charart;
@@ -269,18 +270,11 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
     }
     Bitmap picture;
     ui::ByteArraySink rows;
-    ConversionRequest request;
-    request.text = inputs.text;
-    request.ink = inputs.foreground;
-    request.blank = inputs.background;
-    request.fontChoice = inputs.fontChoice;
-    request.sizeChoice = inputs.sizeChoice;
-    request.ppi = options.ppi;
-    request.drawingColour = options.ink;
-    request.picture = options.picture.path;
-    request.lineEnding = "\r\n";
+    const ui::WindowInputs window{inputs.text,       inputs.foreground, inputs.background,
+                                  inputs.fontChoice, inputs.sizeChoice, options.ppi,
+                                  options.ink,       options.picture.path};
     timer.start();
-    Conversion(ui::programFonts(), request).write(rows, {.drawing = &picture});
+    Conversion(ui::programFonts(), ui::windowRequest(window)).write(rows, {.drawing = &picture});
     figures.convertToTextMs = msSince(timer);
 
     timer.start();

@@ -231,7 +231,8 @@ async function fillLists() {
   }
   sizes.forEach((item, index) => $("RadioGroup1").append(radio("RadioGroup1", String(index), {}, index === 0, item)));
   for (const { name, meaning } of gradients) {
-    const option = new Option(`${name} (${meaning})`, name);
+    const option = new Option(name, name);
+    option.title = meaning;
     $("gradient").append(option);
   }
   return true;
