@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "charart/error.h"
@@ -209,10 +210,10 @@ int runChecked(const std::vector<std::string>& arguments)
     if (options.font.listFonts)
         return writeInformation(fontList(fonts, encoding), options.output.file);
 
-    const ConversionRequest request =
+    ConversionRequest request =
         cli::requestFor(options, where, encoding, options.text.textGiven ? options.text.text : readStandardInput());
     warnIfFaceIsUnknown(fonts, request.faceName);
-    writeArt(options, Conversion(fonts, request));
+    writeArt(options, Conversion(fonts, std::move(request)));
     return 0;
 }
 

@@ -7,10 +7,13 @@ namespace charart {
 
 namespace {
 
-ArtPlan planFor(FontLibrary& fonts, const ConversionRequest& request)
+// The text moves into the plan, which keeps it for the whole run: a long
+// text is held once.
+ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
 {
     ConversionInputs inputs;
-    inputs.text = request.text;
+    inputs.text = std::move(request.text);
+    request.text.clear();
     inputs.foreground = request.ink;
     inputs.background = request.blank;
     inputs.fontChoice = request.fontChoice;
@@ -45,7 +48,7 @@ ArtStyle Conversion::style() const
     style.blank = request_.blank;
     style.lineEnding = request_.lineEnding;
     style.encoding = request_.encoding;
-    style.title = titleSource(request_.text);
+    style.title = titleSource(plan_.inputs().text);
     style.size = plan_.artSize();
     style.scale = request_.scale;
     // Text stays plain.

@@ -63,6 +63,8 @@ class Conversion {
 public:
     Conversion(FontLibrary& fonts, ConversionRequest request);
 
+    // The request as given, but for its text, which the plan holds
+    // (plan().inputs().text).
     const ConversionRequest& request() const { return request_; }
     const ArtPlan& plan() const { return plan_; }
     ArtStyle style() const;
