@@ -86,7 +86,10 @@ std::vector<ValueChoice> inkChoices()
 
 std::vector<ValueChoice> gradientChoices()
 {
-    return {{"horizontal", "left to right"}, {"vertical", "top to bottom"}, {"diagonal", "top left to bottom right"}};
+    std::vector<ValueChoice> choices;
+    for (const GradientEntry& entry : kGradientTable)
+        choices.push_back({std::string(entry.name), std::string(entry.meaning)});
+    return choices;
 }
 
 std::vector<ValueChoice> ditherChoices()

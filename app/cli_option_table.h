@@ -10,7 +10,7 @@ namespace charart::cli {
 // The command line's options, in one table: the parser, --help, the manual
 // page, the README's table and the shell completions are all made from it.
 // A new option is a row in kOptions (cli_option_table.cpp), a value here
-// and a case in parseOptions; the compiler points at a missing case.
+// and a binding in the group of options it belongs to (cli_options.h).
 enum class OptionId {
     Font,
     Size,

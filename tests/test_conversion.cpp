@@ -136,7 +136,7 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
         {
             OutputFile image(saved);
             Collector sink(inputs, bits);
-            saveAndConvertOnBlank(planOf(inputs, options), image, sink);
+            charart::convert(planOf(inputs, options), sink, {.image = &image});
             image.commit();
         }
         EXPECT_EQ(bits.rows, whole.rows) << c.text << " at " << c.ppi << " ppi";

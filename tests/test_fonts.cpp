@@ -430,7 +430,8 @@ TEST(FontChoices, EveryPairOfSingleByteCharactersFitsItsCell)
             inputs.foreground.clear();
             inputs.background.clear();
             Bitmap drawn = blankSurfaceFor(inputs);
-            draw(planOf(inputs), drawn);
+            NoRows none;
+            charart::convert(planOf(inputs), none, {.drawing = &drawn});
             long long inkOutside = 0;
             for (int y = 0; y < drawn.height(); ++y)
                 for (int x = size.cellPitch; x < drawn.width(); ++x)

@@ -73,12 +73,9 @@ Colour colourNamed(std::string_view text, std::string_view option)
 
 GradientDirection gradientNamed(std::string_view text, std::string_view option)
 {
-    if (isKeyword(text, "horizontal"))
-        return GradientDirection::Horizontal;
-    if (isKeyword(text, "vertical"))
-        return GradientDirection::Vertical;
-    if (isKeyword(text, "diagonal"))
-        return GradientDirection::Diagonal;
+    for (const GradientEntry& entry : kGradientTable)
+        if (isKeyword(text, entry.name))
+            return entry.direction;
     throw Error(Error::Kind::Usage,
                 "invalid " + std::string(option) + " '" + std::string(text) + "': use horizontal, vertical or diagonal");
 }

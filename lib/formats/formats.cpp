@@ -8,7 +8,7 @@
 
 #include "charart/error.h"
 #include "text/units.h"
-#include "charart/output_file.h"
+#include "charart/art.h"
 #include "charart/text_encoding.h"
 #include "formats/xml_text.h"
 #include "text/xml_escape.h"
@@ -75,7 +75,7 @@ private:
 
 class TextWriter : public ArtWriter {
 public:
-    TextWriter(const ArtStyle& style, OutputFile& out)
+    TextWriter(const ArtStyle& style, ByteSink& out)
         : out_(out), line_(style.ink, style.blank, style.tones, style.lineEnding)
     {
         const TextEncoding encoding(style.encoding);
@@ -108,14 +108,14 @@ public:
     }
 
 private:
-    OutputFile& out_;
+    ByteSink& out_;
     FilledLine line_;
     std::unique_ptr<EncodedStream> stream_;
 };
 
 class AnsiWriter : public ArtWriter {
 public:
-    AnsiWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding) {}
+    AnsiWriter(const ArtStyle& style, ByteSink& out) : out_(out), ending_(style.lineEnding) {}
     void row(const MaskRow& mask) override
     {
         line_.clear();
@@ -133,7 +133,7 @@ public:
     void finish() override {}
 
 private:
-    OutputFile& out_;
+    ByteSink& out_;
     std::string ending_;
     std::string line_;
 };
@@ -142,7 +142,7 @@ private:
 // paper's, or the terminal's own where no paper was chosen.
 class ColourAnsiWriter : public ArtWriter {
 public:
-    ColourAnsiWriter(const ArtStyle& style, OutputFile& out)
+    ColourAnsiWriter(const ArtStyle& style, ByteSink& out)
         : out_(out), ending_(style.lineEnding), painter_(style.colours->ink, style.size),
           trueColour_(style.trueColour)
     {
@@ -175,7 +175,7 @@ private:
                std::to_string(blueOf(colour)) + "m";
     }
 
-    OutputFile& out_;
+    ByteSink& out_;
     std::string ending_;
     InkPainter painter_;
     bool trueColour_;
@@ -195,14 +195,14 @@ public:
     }
 
 protected:
-    DocumentWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding) {}
+    DocumentWriter(const ArtStyle& style, ByteSink& out) : out_(out), ending_(style.lineEnding) {}
     void begin()
     {
         out_.write(head_);
         head_.clear();
     }
 
-    OutputFile& out_;
+    ByteSink& out_;
     std::string ending_;
     std::string head_;
     std::string tail_;
@@ -211,7 +211,7 @@ protected:
 
 class HtmlWriter : public DocumentWriter {
 public:
-    HtmlWriter(const ArtStyle& style, OutputFile& out)
+    HtmlWriter(const ArtStyle& style, ByteSink& out)
         : DocumentWriter(style, out), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank)),
           tones_(escapedTones(style.tones)), pieces_(ink_, blank_, tones_), filled_(ink_, blank_, tones_, style.lineEnding), blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
                              style.blank.find_first_not_of("\u3000") == std::string::npos)
@@ -325,7 +325,7 @@ std::string svgGradient(const InkColours& ink, ArtSize size, const std::string& 
 
 class SvgWriter : public DocumentWriter {
 public:
-    SvgWriter(const ArtStyle& style, OutputFile& out) : DocumentWriter(style, out)
+    SvgWriter(const ArtStyle& style, ByteSink& out) : DocumentWriter(style, out)
     {
         checkPictureHasPixels(style.size.pieces, style.size.rows);
         const std::string& n = ending_;
@@ -435,7 +435,7 @@ long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view 
     return format == ArtFormat::Ansi ? 2 : std::max(displayColumns(ink), displayColumns(blank));
 }
 
-std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out)
+std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, ByteSink& out)
 {
     switch (format) {
     case ArtFormat::Ansi:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -559,5 +561,17 @@ InkBand decodeInk(std::span<const std::uint8_t> bytes)
 }
 
 }  // namespace
+
+// Shared by every picture format; here because the web page's build, which
+// reads bitmaps only, has it too.
+Error pictureTooLarge(const std::string& what)
+{
+    char code[64];
+    std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", ENOMEM);
+    return Error(Error::Kind::Resource,
+                 what + " is larger than the " + std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) +
+                     "-megapixel limit",
+                 code + systemErrorText(ENOMEM));
+}
 
 }  // namespace charart

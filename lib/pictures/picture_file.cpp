@@ -97,16 +97,6 @@ void failPicture(const std::string& name, std::string_view format, std::string_v
                 quotedName(name) + " is not a valid " + std::string(format) + " picture: " + std::string(why));
 }
 
-Error pictureTooLarge(const std::string& what)
-{
-    char code[64];
-    std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", ENOMEM);
-    return Error(Error::Kind::Resource,
-                 what + " is larger than the " + std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) +
-                     "-megapixel limit",
-                 code + systemErrorText(ENOMEM));
-}
-
 void checkPictureSize(long long width, long long height, const std::string& name, std::string_view format)
 {
     if (width <= 0 || height <= 0)

@@ -1,16 +1,29 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "charart/art.h"
 #include "charart/bitmap.h"
+#include "charart/rows.h"
 
 namespace charart {
 
 enum class GradientDirection { Horizontal, Vertical, Diagonal };
+
+// Every direction, by the name options give it, in the order to list them.
+struct GradientEntry {
+    std::string_view name;
+    GradientDirection direction;
+    std::string_view meaning;
+};
+inline constexpr std::array<GradientEntry, 3> kGradientTable{{
+    {"horizontal", GradientDirection::Horizontal, "left to right"},
+    {"vertical", GradientDirection::Vertical, "top to bottom"},
+    {"diagonal", GradientDirection::Diagonal, "top left to bottom right"},
+}};
 
 // The colours ink pieces take where a format can show them.
 struct InkColours {
@@ -20,6 +33,8 @@ struct InkColours {
     GradientDirection direction = GradientDirection::Horizontal;
     // Each ink piece takes the colour of the surface under it.
     bool fromPicture = false;
+
+    bool operator==(const InkColours&) const = default;
 };
 
 // Colours for the art as a whole: its ink, and the paper under it (the
@@ -27,6 +42,8 @@ struct InkColours {
 struct ArtColours {
     InkColours ink;
     std::optional<Colour> paper;
+
+    bool operator==(const ArtColours&) const = default;
 };
 
 // The CSS colour names, in alphabetical order.

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "charart/art.h"
+#include "charart/byte_sink.h"
 #include "charart/colours.h"
+#include "charart/rows.h"
 
 namespace charart {
-
-class OutputFile;
 
 // The forms the rows can be written in.
 enum class ArtFormat {
@@ -81,7 +80,7 @@ struct ArtStyle {
     bool trueColour = true;         // ansi: 24-bit colour, else the 256-colour palette
 };
 
-// Receives the rows and writes them to a file in one format. Nothing is
+// Receives the rows and writes them to a byte sink in one format. Nothing is
 // written before the first row or finish().
 class ArtWriter : public RowSink {
 public:
@@ -91,6 +90,6 @@ public:
 
 // Throws Error before writing anything when the output cannot
 // hold the fill strings (text in a character set without them).
-std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out);
+std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, ByteSink& out);
 
 }  // namespace charart

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "charart/byte_sink.h"
 #include "charart/file_descriptor.h"
 
 namespace charart {
@@ -28,7 +29,7 @@ namespace charart {
 // nor removes one that is not its own.
 void removeTemporaryFiles() noexcept;
 
-class OutputFile {
+class OutputFile final : public ByteSink {
 public:
     // Throws Error when no file can be made for `path`, or the one there
     // could not be replaced (a read-only folder, another user's file in a
@@ -40,7 +41,7 @@ public:
 
     // Throws Error 
     // naming the system's reason when the bytes cannot be written.
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) override;
     // Puts what was written so far on the disk, so that a disk too full
     // for it shows now and not at commit().
     void flush();
