@@ -60,8 +60,8 @@ Destination Destination::of(const Options& options)
     if (options.output.file == "-")
         where.columns = terminalColumns();
     if (where.terminal) {
-        where.colourRefusal = colourRefusal();
-        where.dumb = dumbTerminal();
+        where.colourRefusal = cli::colourRefusal();
+        where.dumb = cli::dumbTerminal();
     }
     const char* colourTerm = std::getenv("COLORTERM");
     const std::string_view value = colourTerm ? colourTerm : "";
