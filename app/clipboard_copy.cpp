@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "charart/error.h"
+#include "charart/file_descriptor.h"
 
 namespace charart::cli {
 
@@ -230,52 +230,11 @@ void putOnClipboard(const ClipboardRoute& route, std::string_view bytes)
         copyThroughHelper(route, bytes);
 }
 
-class ClipboardCopy::BothSinks : public RowSink {
-public:
-    BothSinks(RowSink& first, RowSink& second) : first_(first), second_(second) {}
-    void row(const MaskRow& row) override
-    {
-        first_.row(row);
-        second_.row(row);
-    }
-
-private:
-    RowSink& first_;
-    RowSink& second_;
-};
-
-// The copy is written by the same writers as the output, into a file that
-// lives in memory only and goes with the program.
-ClipboardCopy::ClipboardCopy(const Form& form)
-    : route_(findClipboard()), memory_(memfd_create("charart-copy", MFD_CLOEXEC))
-{
-    if (!memory_)
-        throw copyError(systemErrorText(errno));
-    file_ = std::make_unique<OutputFile>("/dev/fd/" + std::to_string(memory_.get()));
-    writer_ = makeArtWriter(form.format, form.style, *file_);
-}
-
-ClipboardCopy::~ClipboardCopy() = default;
-
-RowSink& ClipboardCopy::alongside(RowSink& output)
-{
-    both_ = std::make_unique<BothSinks>(output, *writer_);
-    return *both_;
-}
+ClipboardCopy::ClipboardCopy() : route_(findClipboard()) {}
 
 std::string ClipboardCopy::copy(long long rows)
 {
-    writer_->finish();
-    file_->commit();
-    const off_t size = lseek(memory_.get(), 0, SEEK_END);
-    std::string bytes(std::size_t(std::max<off_t>(size, 0)), '\0');
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t got = pread(memory_.get(), bytes.data() + done, bytes.size() - done, off_t(done));
-        if (got <= 0)
-            throw copyError(systemErrorText(errno));
-        done += std::size_t(got);
-    }
-    putOnClipboard(route_, bytes);
+    putOnClipboard(route_, bytes_.bytes());
     return "copied " + std::to_string(rows) + (rows == 1 ? " row" : " rows") + " with " + route_.name;
 }
 

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "charart/art.h"
-#include "charart/file_descriptor.h"
-#include "charart/formats.h"
-#include "charart/output_file.h"
+#include "charart/byte_sink.h"
 
 namespace charart::cli {
 
@@ -32,33 +28,22 @@ ClipboardRoute findClipboard();
 // written.
 void putOnClipboard(const ClipboardRoute& route, std::string_view bytes);
 
-// The art's chat form, made alongside the output: the bytes a pipe would
-// get, in UTF-8. The route is found first, so a session without a
-// clipboard fails before any art is written.
+// The art's chat form, written alongside the output (see ArtCopy). The
+// route is found first, so a session without a clipboard fails before
+// any art is written.
 class ClipboardCopy {
 public:
-    struct Form {
-        ArtFormat format;
-        ArtStyle style;
-    };
-    explicit ClipboardCopy(const Form& form);
-    ~ClipboardCopy();
-    ClipboardCopy(const ClipboardCopy&) = delete;
-    ClipboardCopy& operator=(const ClipboardCopy&) = delete;
+    ClipboardCopy();
 
-    // A sink that hands each row to `output` and to the copy.
-    RowSink& alongside(RowSink& output);
-    // Ends the copy and puts it on the clipboard; returns the line that
-    // tells the user so.
+    // Where the copy's bytes go.
+    ByteSink& sink() { return bytes_; }
+    // Puts the copy on the clipboard; returns the line that tells the user
+    // so.
     std::string copy(long long rows);
 
 private:
-    class BothSinks;
     ClipboardRoute route_;
-    FileDescriptor memory_;
-    std::unique_ptr<OutputFile> file_;
-    std::unique_ptr<ArtWriter> writer_;
-    std::unique_ptr<BothSinks> both_;
+    StringSink bytes_;
 };
 
 }  // namespace charart::cli

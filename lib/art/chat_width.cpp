@@ -15,16 +15,12 @@ std::optional<long long> chatWidthNamed(std::string_view name)
     return std::nullopt;
 }
 
-void layOutForChat(long long pieces, bool keepCell, DrawingOptions& drawing)
+int chatCell(long long pieces)
 {
     if (pieces < kSmallestChatCell)
         throw Error(Error::Kind::Usage, "a chat " + std::to_string(pieces) + " characters wide is too narrow: " +
                                             "a character needs at least " + std::to_string(kSmallestChatCell));
-    drawing.grid.splitLines = true;
-    drawing.grid.horizontal = true;
-    drawing.grid.width = pieces * std::max(1LL, drawing.grid.pieceColumns);
-    if (!keepCell)
-        drawing.cellPixels = int(std::min<long long>(pieces, kLargestChatCell));
+    return int(std::min<long long>(pieces, kLargestChatCell));
 }
 
 }  // namespace charart

@@ -40,8 +40,9 @@ QByteArray libraryResult(const TForm1& form)
     } rows(inputs.foreground, inputs.background);
     DrawingOptions options;
     options.ppi = form.ppi();
+    options.picture.path = "back.bmp";
     Bitmap picture;
-    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+    convert(ArtPlan(ui::programFonts(), inputs, options), rows, {.drawing = &picture});
     return rows.utf8;
 }
 

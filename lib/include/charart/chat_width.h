@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "charart/art.h"
+#include "charart/settings.h"
 
 namespace charart {
 
@@ -29,11 +29,9 @@ inline constexpr int kSmallestChatCell = kSmallestPixelCell;
 // Size A's cell: a chat width never draws larger than the default does.
 inline constexpr int kLargestChatCell = 18;
 
-// Lays the art out for a chat whose lines hold `pieces` full-width
-// characters: each line a band of cells, wrapped as -w wraps, and, unless
-// `keepCell`, the largest cell up to size A's that fits `pieces` at least
-// once. Call it once the grid's pieceColumns is known. Throws a usage Error
-// for a width narrower than the smallest cell.
-void layOutForChat(long long pieces, bool keepCell, DrawingOptions& drawing);
+// The cell for a chat whose lines hold `pieces` full-width characters:
+// the largest up to size A's that fits `pieces` at least once, in pixels.
+// Throws a usage Error for a width narrower than the smallest cell.
+int chatCell(long long pieces);
 
 }  // namespace charart
