@@ -6,9 +6,11 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charart/art.h"
@@ -30,11 +32,41 @@ constexpr long long kMostArtBytes = 16ll << 20;
 std::string lastError;
 ArtSize lastSize;
 std::string lastPaper;
+std::string lastMissing;
 
 FontLibrary& fonts()
 {
     static FontLibrary library;
     return library;
+}
+
+// The page's faces come in slices (see web/make-faces), named one a line:
+// the first is the face asked for, the rest draw, in order, what it lacks.
+void nameFaces(DrawingOptions& drawing, std::string_view files)
+{
+    bool first = true;
+    while (!files.empty()) {
+        const std::size_t end = std::min(files.find('\n'), files.size());
+        if (end > 0) {
+            FontFile file{std::string(files.substr(0, end)), 0};
+            if (first)
+                drawing.fontFile = std::move(file);
+            else
+                drawing.fallbackFiles.push_back(std::move(file));
+            first = false;
+        }
+        files.remove_prefix(std::min(end + 1, files.size()));
+    }
+}
+
+// A width as the page's field holds it, a double so that no value wraps:
+// past what a long long holds, as on the command line, it is no limit in
+// practice.
+long long widthOf(double width)
+{
+    if (!(width > 0))
+        return 0;
+    return width >= 9.2e18 ? std::numeric_limits<long long>::max() : static_cast<long long>(width);
 }
 
 // The art as a picture, a pixel a piece in RGBA, a row after another: ink
@@ -101,9 +133,9 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
                                             std::to_string(size.rows * (size.pieces + 2) * pieceBytes >> 20) +
                                             " MB; the page shows up to " + std::to_string(kMostArtBytes >> 20) +
                                             " MB: shorten the text or choose a smaller size");
-    if (const std::string missing = missingCharacters(plan); !missing.empty())
-        throw Error(Error::Kind::Usage, "This face has no " + missing +
-                                            ": the page's faces hold the characters of GB 2312 and ASCII");
+    // What no face has draws as the face's missing-glyph box, as on the
+    // command line; the page names it beside the art.
+    lastMissing = missingCharacters(plan);
     lastSize = size;
     lastPaper = colours && colours->paper ? hexColour(*colours->paper) : "";
     OutputFile out(path);
@@ -132,14 +164,16 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
 
 extern "C" {
 
-// Converts `text` with the face in `fontFile` at size `sizeChoice` into
-// `path`, in `format` (text, html or svg as charart-cli writes them, or
-// pixels for the PNG); a line break in the text starts a new line, as on
+// Converts `text` with the faces in `fontFiles` (see nameFaces()) at size
+// `sizeChoice` into `path`, in `format` (text, html or svg as charart-cli
+// writes them, or pixels for the PNG); a line break in the text starts a new line, as on
 // the command line. `inkColours`, `gradient` and `paper` are the values of
 // charart-cli's --ink, --gradient and --paper, an empty one not given.
-// Returns 0, or 1 with the message in charart_error().
+// Returns 0, or 1 with the message in charart_error(). Characters that no
+// face has are drawn as the first face's missing-glyph box and listed in
+// charart_missing().
 EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, const char* ink, const char* blank,
-                                         const char* fontFile, int sizeChoice, int horizontal, int width,
+                                         const char* fontFiles, int sizeChoice, int horizontal, double width,
                                          const char* format, const char* lineEnding, const char* inkColours,
                                          const char* gradient, const char* paper)
 {
@@ -151,10 +185,10 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, con
         inputs.background = blank;
         inputs.sizeChoice = sizeChoice;
         DrawingOptions drawing;
-        drawing.fontFile = FontFile{fontFile, 0};
+        nameFaces(drawing, fontFiles);
         drawing.grid.splitLines = true;
         drawing.grid.horizontal = horizontal != 0;
-        drawing.grid.width = width;
+        drawing.grid.width = widthOf(width);
         drawing.grid.pieceColumns =
             pieceColumns(artFormatNamed(format).value_or(ArtFormat::Text), inputs.foreground, inputs.background);
         convertTo(path, ArtPlan(fonts(), std::move(inputs), std::move(drawing)), format, lineEnding, colours);
@@ -176,6 +210,35 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, con
 EMSCRIPTEN_KEEPALIVE const char* charart_error()
 {
     return lastError.c_str();
+}
+
+// The characters of the last art that no face has, each once, UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* charart_missing()
+{
+    return lastMissing.c_str();
+}
+
+// The characters of `text` that none of the faces in `fontFiles` has, each
+// once, UTF-8, into charart_missing(): the worker fetches the slices that
+// may have them before it converts. Returns 0, or 1 with the message in
+// charart_error().
+EMSCRIPTEN_KEEPALIVE int charart_find_missing(const char* text, const char* fontFiles)
+{
+    try {
+        ConversionInputs inputs;
+        inputs.text = text;
+        DrawingOptions drawing;
+        nameFaces(drawing, fontFiles);
+        lastMissing = missingCharacters(ArtPlan(fonts(), std::move(inputs), std::move(drawing)));
+        return 0;
+    } catch (const Error& error) {
+        lastError = withFinalPeriod(error.plainly());
+    } catch (const std::bad_alloc&) {
+        lastError = "Out of memory: shorten the text or choose a smaller size.";
+    } catch (const std::exception& error) {
+        lastError = error.what();
+    }
+    return 1;
 }
 
 // The last art's size: its rows, and the pieces in each.

@@ -31,7 +31,8 @@ ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingO
       art{std::max(grid.rows() * pitch, options.atLeast.rows),
           std::max(grid.columns() * pitch, options.atLeast.pieces)},
       blank{art.pieces, art.rows},
-      faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
+      faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi,
+            options.fallbackFiles)
 {
 }
 

@@ -55,6 +55,11 @@ struct DrawingOptions {
     Colour ink = kBlack;
     std::string faceName;           // replaces the font choice's face name when set
     std::optional<FontFile> fontFile;  // replaces both when set
+    // Faces that draw what fontFile's face lacks, in this order, before any
+    // the font configuration adds: a front end without fontconfig (the web
+    // page) names its own, and a face cut into slices is named slice by
+    // slice.
+    std::vector<FontFile> fallbackFiles;
     GridOptions grid;               // the window's single column by default
     // The art covers at least this many rows and pieces however small the
     // grid: a picture drawn on whole sets its own size here, so that none
