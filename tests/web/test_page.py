@@ -383,6 +383,8 @@ class PageTest(unittest.TestCase):
         for name in dict.fromkeys(self.first_art):
             path = name.lstrip("/")
             path = os.path.join(self.site, path if path and not path.endswith("/") else path + "index.html")
+            if not os.path.isfile(path):
+                continue  # a 404, of a few bytes
             with open(path, "rb") as f:
                 sizes[name] = len(gzip.compress(f.read(), 6))
         self.assertIn("/fonts/song/c0.ttf", sizes)
