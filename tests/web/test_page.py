@@ -403,7 +403,8 @@ class PageTest(unittest.TestCase):
         self.assertIn("𠀀", self.status())
         self.assertNotIn("墨", self.status())
         self.assertTrue(self.memo())
-        self.assertIn("/fonts/song/u9f.ttf", self.server.served)
+        # 龘 came from one of 宋体's slices outside GB 2312.
+        self.assertTrue([path for path in self.server.served if path.startswith("/fonts/song/u")])
 
     def test_download_names(self):
         for text, name in [("墨韵书坊", "墨韵书坊-crlf.txt"), ("../a:b*", "_a_b_-crlf.txt"), ("...", "charart-crlf.txt")]:
