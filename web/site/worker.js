@@ -5,46 +5,6 @@
 // keeps each in the module's memory file system.
 "use strict";
 
-importScripts("charart.js");
-
-// The order the page's faces stand in for one another: the face asked for
-// first, then these.
-const FACE_ORDER = ["song", "kai", "hei"];
-
-// The art goes to a device of the module's file system that keeps what is
-// written, as charart-cli writes to a pipe: nothing is stored twice.
-const artDevice = "/dev/charart-art";
-let written = [];
-
-function startModule() {
-  return createCharart().then((module) => {
-    const device = module.FS.makedev(64, 0);
-    module.FS.registerDevice(device, {
-      open() {},
-      close() {},
-      write(stream, buffer, offset, length) {
-        written.push(buffer.slice(offset, offset + length));
-        return length;
-      },
-    });
-    module.FS.mkdev(artDevice, device);
-    return { module, slices: new Map() };  // slice URL → promise of its path
-  });
-}
-
-let ready = startModule();
-
-function takeWritten() {
-  const bytes = new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of written) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  written = [];
-  return bytes;
-}
-
 // What the page asked for from the network, for its offline copy.
 const fetchedUrls = new Set();
 
@@ -71,6 +31,48 @@ function slicesIndex() {
     index.catch(() => { index = null; });
   }
   return index;
+}
+
+// The index comes while the module's script does.
+slicesIndex();
+importScripts("charart.js");
+
+// The order the page's faces stand in for one another: the face asked for
+// first, then these.
+const FACE_ORDER = ["song", "kai", "hei"];
+
+// The art goes to a device of the module's file system that keeps what is
+// written, as charart-cli writes to a pipe: nothing is stored twice.
+const artDevice = "/dev/charart-art";
+let written = [];
+
+function startModule() {
+  return createCharart().then((module) => {
+    const device = module.FS.makedev(64, 0);
+    module.FS.registerDevice(device, {
+      open() {},
+      close() {},
+      write(stream, buffer, offset, length) {
+        written.push(buffer.slice(offset, offset + length));
+        return length;
+      },
+    });
+    module.FS.mkdev(artDevice, device);
+    return { module, slices: new Map() };  // slice URL → its path in the module
+  });
+}
+
+let ready = startModule();
+
+function takeWritten() {
+  const bytes = new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of written) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  written = [];
+  return bytes;
 }
 
 async function withGb2312(index) {
@@ -109,23 +111,35 @@ function sliceOf(index, face, c) {
   return low > 0 ? "u" + starts[low - 1].toString(16) : null;
 }
 
-function slice(state, face, name) {
-  const url = `fonts/${face}/${name}.ttf`;
-  if (!state.slices.has(url)) {
-    const path = "/" + url;
-    state.slices.set(url, fetch(url).then(async (response) => {
+// Each slice's bytes, fetched once: the fetch starts before the module is
+// ready, so that the two come over the network side by side.
+const sliceBytes = new Map();
+
+function fetchSlice(url) {
+  if (!sliceBytes.has(url)) {
+    sliceBytes.set(url, fetch(url).then(async (response) => {
       if (!response.ok)
         throw new Error(`${url}: ${response.status} ${response.statusText}`);
       const bytes = new Uint8Array(await response.arrayBuffer());
-      state.module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
-      state.module.FS.writeFile(path, bytes);
       fetchedUrls.add(url);
-      return path;
+      return bytes;
     }));
     // A failed fetch is tried again on the next request.
-    state.slices.get(url).catch(() => state.slices.delete(url));
+    sliceBytes.get(url).catch(() => sliceBytes.delete(url));
   }
-  return state.slices.get(url);
+  return sliceBytes.get(url);
+}
+
+async function slice(face, name) {
+  const url = `fonts/${face}/${name}.ttf`;
+  const bytes = await fetchSlice(url);
+  const state = await ready;
+  if (!state.slices.has(url)) {
+    const path = "/" + url;
+    state.module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+    state.module.FS.writeFile(path, bytes);
+    state.slices.set(url, path);
+  }
 }
 
 // Calls the module's `name` with `args`, each string put in its heap: a
@@ -154,7 +168,7 @@ function call(module, name, args) {
 // face in turn while some character is still missing. Each face's slices
 // go in the order they were fetched, its first slice leading, so that a
 // list seen before finds its font still kept by the library.
-async function facesFor(state, request) {
+async function facesFor(request) {
   const index = await slicesIndex();
   const order = [request.face, ...FACE_ORDER.filter((face) => face !== request.face)];
   const characters = [...new Set(request.text)].filter((c) => !/\s/u.test(c));
@@ -170,11 +184,12 @@ async function facesFor(state, request) {
       if (slices.slices.has(name))
         names.add(name);
     }
-    await Promise.all([...names].map((name) => slice(state, face, name)));
+    await Promise.all([...names].map((name) => slice(face, name)));
+    const state = await ready;
     const prefix = `fonts/${face}/`;
     for (const [url, path] of state.slices)
       if (url.startsWith(prefix))
-        files.push(await path);
+        files.push(path);
     if (i + 1 < order.length) {
       if (call(state.module, "charart_find_missing", [request.text, files.join("\n")]))
         throw new Error(state.module.ccall("charart_error", "string", [], []));
@@ -186,9 +201,8 @@ async function facesFor(state, request) {
 }
 
 async function convert(request) {
-  const state = await ready;
-  const { module } = state;
-  const fontFiles = await facesFor(state, request);
+  const fontFiles = await facesFor(request);
+  const { module } = await ready;
   written = [];
   const started = performance.now();
   const failed = call(module, "charart_convert",
