@@ -454,7 +454,7 @@ class PageTest(unittest.TestCase):
         finally:
             other.quit()
 
-    def test_works_again_without_the_network(self):
+    def test_installs_and_works_again_without_the_network(self):
         d = self.driver
         self.assertEqual(self.convert("F", "B", False, 0, "春眠不觉晓"), "done", self.status())
         # Kept once offline.js has taken over and kept every face slice
@@ -469,6 +469,8 @@ class PageTest(unittest.TestCase):
                   return done(false);
               done(true);
             }, () => done(false));""", slices))
+        # Browsers offer to install it.
+        self.assertEqual(d.execute_cdp_cmd("Page.getInstallabilityErrors", {}).get("installabilityErrors"), [])
         expected = self.memo()
         d.set_network_conditions(offline=True, latency=0, download_throughput=0, upload_throughput=0)
         try:
