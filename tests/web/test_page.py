@@ -453,6 +453,10 @@ class PageTest(unittest.TestCase):
             self.assertIn("Type the text", status.text)
         finally:
             other.quit()
+        # A text too long for an address leaves none, rather than the
+        # last one's.
+        self.assertEqual(self.convert("F", "A", True, 0, "墨" * 4000), "done", self.status())
+        self.assertEqual(self.driver.execute_script("return location.hash"), "")
 
     def test_installs_and_works_again_without_the_network(self):
         d = self.driver

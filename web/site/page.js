@@ -331,10 +331,20 @@ function fragmentOf(asked) {
   return "#" + values.toString();
 }
 
+// A text too long for an address leaves none, rather than the last one
+// that fitted: a link never opens another text than the one shown.
+const LONGEST_FRAGMENT = 32768;
+
 function share(asked) {
   const fragment = fragmentOf(asked);
-  if (location.hash !== fragment)
-    history.replaceState(null, "", fragment);
+  try {
+    if (fragment.length > LONGEST_FRAGMENT)
+      history.replaceState(null, "", location.pathname + location.search);
+    else if (location.hash !== fragment)
+      history.replaceState(null, "", fragment);
+  } catch (error) {
+    // The browser refused the address; the art stands without its link.
+  }
 }
 
 // Returns whether the fragment held settings.
