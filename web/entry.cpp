@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charart/art.h"
+#include "charart/bitmap.h"
 #include "charart/colours.h"
 #include "charart/error.h"
 #include "charart/font_library.h"
@@ -33,6 +34,9 @@ std::string lastError;
 ArtSize lastSize;
 std::string lastPaper;
 std::string lastMissing;
+// The picture the art is drawn on, as charart-cli -b draws on one; none
+// draws on a blank surface.
+std::optional<Bitmap> picture;
 
 FontLibrary& fonts()
 {
@@ -109,7 +113,7 @@ std::optional<ArtColours> coloursNamed(const std::string& ink, const std::string
     if (ink.empty() && paper.empty())
         return std::nullopt;
     ArtColours colours;
-    if (ink == "picture")
+    if (ink == "picture" && !picture)
         throw Error(Error::Kind::Usage,
                     "The ink colour picture takes its colours from a picture, which the page has none of: use "
                     "charart-cli -b FILE --ink picture");
@@ -119,6 +123,18 @@ std::optional<ArtColours> coloursNamed(const std::string& ink, const std::string
     if (!paper.empty())
         colours.paper = colourNamed(paper, "paper");
     return colours;
+}
+
+// On the page's picture, drawn on a copy so that the next conversion finds
+// it as it was given, or on a blank surface.
+void convertOn(const ArtPlan& plan, RowSink& sink)
+{
+    if (picture) {
+        Bitmap surface = *picture;
+        drawAndSample(plan, surface, sink);
+    } else {
+        convertOnBlank(plan, sink);
+    }
 }
 
 void convertTo(const char* path, ArtPlan plan, const std::string& format, const std::string& lineEnding,
@@ -142,7 +158,7 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
     if (format == "pixels") {
         // Without colours, black on white as charart-cli --image draws.
         Pixels pixels(out, colours.value_or(ArtColours{}), size);
-        convertOnBlank(plan, pixels);
+        convertOn(plan, pixels);
     } else {
         ArtStyle style;
         style.ink = inputs.foreground;
@@ -154,7 +170,7 @@ void convertTo(const char* path, ArtPlan plan, const std::string& format, const 
         if (format != "text")
             style.colours = colours;
         const std::unique_ptr<ArtWriter> writer = makeArtWriter(*artFormatNamed(format), style, out);
-        convertOnBlank(plan, *writer);
+        convertOn(plan, *writer);
         writer->finish();
     }
     out.commit();
@@ -239,6 +255,34 @@ EMSCRIPTEN_KEEPALIVE int charart_find_missing(const char* text, const char* font
         lastError = error.what();
     }
     return 1;
+}
+
+// Takes the picture the art is drawn on from the browser, which decoded
+// it: `width` × `height` pixels of RGBA, a row after another. A pixel less
+// than half opaque is paper, as charart-cli reads a picture's alpha.
+// Returns 0, or 1 with the message in charart_error().
+EMSCRIPTEN_KEEPALIVE int charart_set_picture(const std::uint8_t* rgba, int width, int height)
+{
+    try {
+        Bitmap given(width, height);
+        for (int y = 0; y < given.height(); ++y) {
+            Colour* row = given.row(y);
+            const std::uint8_t* bytes = rgba + std::size_t(y) * std::size_t(given.width()) * 4;
+            for (int x = 0; x < given.width(); ++x, bytes += 4)
+                row[x] = bytes[3] < 128 ? kWhite : makeColour(bytes[0], bytes[1], bytes[2]);
+        }
+        picture = std::move(given);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        lastError = "Out of memory: the picture is too large for this page.";
+    }
+    return 1;
+}
+
+// Back to drawing on a blank surface.
+EMSCRIPTEN_KEEPALIVE void charart_clear_picture()
+{
+    picture.reset();
 }
 
 // The last art's size: its rows, and the pieces in each.

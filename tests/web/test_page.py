@@ -14,6 +14,7 @@ a folder for the screenshots (doc/screenshots, when updating them).
 """
 
 import argparse
+import base64
 import functools
 import gzip
 import html.parser
@@ -377,6 +378,66 @@ class PageTest(unittest.TestCase):
             self.assertIn(words, footer)
         self.assertEqual(self.convert("F", "C", False, 0, "墨韵书坊"), "done", self.status())
         self.screenshot("web-desktop.png")
+
+    def picture(self, name, flipped=False):
+        """A small PNG: a red block, a grey band, and a corner of no
+        opacity, which is paper."""
+        picture = Image.new("RGBA", (90, 70), (255, 255, 255, 255))
+        for x in range(90):
+            for y in range(70):
+                if 10 <= x < 60 and 5 <= y < 40:
+                    picture.putpixel((x, y), (200, 30, 30, 255))
+                elif 50 <= y < 56:
+                    picture.putpixel((x, y), (128, 128, 128, 255))
+                elif x >= 60 and y >= 40:
+                    picture.putpixel((x, y), (0, 0, 255, 0))
+        if flipped:
+            picture = picture.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+        path = os.path.join(self.temp, name)
+        picture.save(path)
+        return path
+
+    def test_pictures_as_on_the_command_line(self):
+        inputs = ("F", "A", False, 0, "墨韵")
+        arguments = cli_arguments(self.site, *inputs)
+        try:
+            png = self.picture("picture.png")
+            # Through the file picker.
+            self.set_inputs(*inputs)
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "picture").send_keys(png)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo().encode(), cli("--crlf", "-b", png, *arguments))
+            # The ink in the picture's colours.
+            self.assertEqual(self.convert(*inputs, colours=("picture", "horizontal", "")), "done", self.status())
+            self.assertEqual(self.download("html", "墨韵.html"),
+                             cli("--format", "html", "-b", png, "--ink", "picture", *arguments))
+            # Dropped onto the page.
+            dropped = self.picture("dropped.png", flipped=True)
+            with open(dropped, "rb") as f:
+                data = base64.b64encode(f.read()).decode()
+            self.set_inputs(*inputs)
+            self.driver.execute_script("""
+                const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+                const transfer = new DataTransfer();
+                transfer.items.add(new File([bytes], "dropped.png", {type: "image/png"}));
+                document.getElementById('status').dataset.state = 'asked';
+                document.getElementById('Memo1').dispatchEvent(
+                  new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));""", data)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo().encode(), cli("--crlf", "-b", dropped, *arguments))
+            self.assertIn("dropped.png", self.driver.find_element(By.ID, "pictureName").text)
+            # And back to no picture.
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "clearPicture").click()
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo().encode(), cli("--crlf", *arguments))
+        finally:
+            # Later tests draw on no picture.
+            button = self.driver.find_element(By.ID, "clearPicture")
+            if button.is_enabled():
+                button.click()
+                self.wait_for_art()
 
     def test_first_art_fetches_little(self):
         sizes = {}

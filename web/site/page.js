@@ -27,6 +27,8 @@ const TEXTS = {
     stopped: (why) => `转换器停止了：${why}。请重新载入页面。`,
     tooLargePicture: "字符画太大，本浏览器无法做成图片。",
     noPng: "浏览器未能生成 PNG。",
+    pasted: "粘贴的图片",
+    badPicture: (name, why) => `无法读取图片 ${name}：${why}`,
   },
   en: {
     typeFirst: "Type the text to convert first.",
@@ -39,6 +41,8 @@ const TEXTS = {
     stopped: (why) => `The converter stopped: ${why}. Reload the page.`,
     tooLargePicture: "The art is too large for a picture in this browser.",
     noPng: "The browser could not make the PNG.",
+    pasted: "a pasted picture",
+    badPicture: (name, why) => `Cannot read the picture ${name}: ${why}`,
     footerMade: "The art is made in this page by charart's own library, compiled to WebAssembly: the same art as "
       + "charart-cli -f FACE --crlf with the face files below. Nothing is sent anywhere.",
     footerFaces: "Each face is cut into slices by character, and the page fetches only those its text needs; "
@@ -373,6 +377,61 @@ function restore() {
   $("horizontal").checked = values.get("h") === "1";
   return true;
 }
+
+// A picture the art is drawn on, as charart-cli -b draws on one: decoded
+// by the browser as the file has it (no colour management), and handed to
+// the library in the worker as RGBA. Nothing is uploaded.
+async function takePicture(file) {
+  const name = file.name || text.pasted;
+  try {
+    const bitmap = await createImageBitmap(file, { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const canvas = document.createElement("canvas");
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const data = context.getImageData(0, 0, canvas.width, canvas.height);
+    await ask({ picture: { width: data.width, height: data.height, pixels: new Uint8Array(data.data.buffer) } });
+    $("pictureName").textContent = `${name} (${data.width} × ${data.height})`;
+    $("clearPicture").disabled = false;
+    start(false);
+  } catch (error) {
+    say(text.badPicture(name, error.message || String(error)), true);
+  }
+}
+
+$("picture").addEventListener("change", (event) => {
+  if (event.target.files.length > 0)
+    takePicture(event.target.files[0]);
+});
+$("clearPicture").addEventListener("click", async () => {
+  await ask({ picture: null });
+  $("picture").value = "";
+  $("pictureName").textContent = "";
+  $("clearPicture").disabled = true;
+  start(false);
+});
+document.addEventListener("dragover", (event) => {
+  if (event.dataTransfer && [...event.dataTransfer.types].includes("Files"))
+    event.preventDefault();
+});
+document.addEventListener("drop", (event) => {
+  const file = event.dataTransfer && [...event.dataTransfer.files].find((f) => f.type.startsWith("image/"));
+  if (file) {
+    event.preventDefault();
+    takePicture(file);
+  }
+});
+// A pasted picture; pasted text goes into the field as ever.
+document.addEventListener("paste", (event) => {
+  const item = event.clipboardData && [...event.clipboardData.items].find((i) =>
+    i.kind === "file" && i.type.startsWith("image/"));
+  if (item) {
+    event.preventDefault();
+    takePicture(item.getAsFile());
+  }
+});
 
 $("inputs").addEventListener("submit", (event) => {
   event.preventDefault();

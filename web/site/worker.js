@@ -58,8 +58,35 @@ function startModule() {
       },
     });
     module.FS.mkdev(artDevice, device);
-    return { module, slices: new Map() };  // slice URL → its path in the module
+    // slice URL → its path in the module; the picture the module holds
+    return { module, slices: new Map(), picture: null };
   });
+}
+
+// The picture the page gave, as the browser decoded it (RGBA), kept here
+// too so that a module started again gets it back; null for none.
+let picture = null;
+
+// Hands the module the page's picture, if it does not hold it yet.
+function givePicture(state) {
+  if (state.picture === picture)
+    return;
+  if (!picture) {
+    state.module.ccall("charart_clear_picture", null, [], []);
+  } else {
+    const pointer = state.module._malloc(picture.pixels.length);
+    if (!pointer)
+      throw new RangeError("Out of memory: the picture is too large for this page.");
+    try {
+      state.module.HEAPU8.set(picture.pixels, pointer);
+      if (state.module.ccall("charart_set_picture", "number", ["number", "number", "number"],
+                             [pointer, picture.width, picture.height]))
+        throw new Error(state.module.ccall("charart_error", "string", [], []));
+    } finally {
+      state.module._free(pointer);
+    }
+  }
+  state.picture = picture;
 }
 
 let ready = startModule();
@@ -202,7 +229,9 @@ async function facesFor(request) {
 
 async function convert(request) {
   const fontFiles = await facesFor(request);
-  const { module } = await ready;
+  const state = await ready;
+  const { module } = state;
+  givePicture(state);
   written = [];
   const started = performance.now();
   const failed = call(module, "charart_convert",
@@ -226,7 +255,12 @@ onmessage = async (event) => {
   const { id, request } = event.data;
   let answer;
   try {
-    answer = await convert(request);
+    if ("picture" in request) {
+      picture = request.picture;
+      answer = {};
+    } else {
+      answer = await convert(request);
+    }
   } catch (error) {
     // A module that trapped may have broken its own memory: the next
     // request gets a new one.
