@@ -377,6 +377,9 @@ class PageTest(unittest.TestCase):
         for words in ("AR PL UMing", "AR PL KaitiM GB", "WenQuanYi Zen Hei", "Arphic Public License", "GPL"):
             self.assertIn(words, footer)
         self.assertEqual(self.convert("F", "C", False, 0, "墨韵书坊"), "done", self.status())
+        # Nothing widens the page beyond the window.
+        self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"),
+                             self.driver.execute_script("return document.documentElement.clientWidth"))
         self.screenshot("web-desktop.png")
 
     def picture(self, name, flipped=False):
