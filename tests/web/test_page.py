@@ -82,8 +82,10 @@ BAD_INPUT = [
     # Once past ccall's stack: every later conversion failed
     ("a text of 1.4 million characters", "墨" * 1_400_000, "A", ("", ""), "MB"),
     ("a misspelt ink colour", "墨", "A", ("reed", ""), "墨色 'reed' 无效"),
-    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "墨色 '' 无效"),
+    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "墨色 'red,,blue' 无效"),
+    ("a colour function", "墨", "A", ("rgb(1,2,3)", ""), "墨色 'rgb(1,2,3)' 无效：请用"),
     ("the picture's colours, without a picture", "墨", "A", ("picture", ""), "-b FILE"),
+    ("the picture's colours in capitals", "墨", "A", ("PICTURE", ""), "-b FILE"),
     ("a short paper colour", "墨", "A", ("", "#12345"), "纸色 '#12345' 无效"),
 ]
 

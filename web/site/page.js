@@ -59,10 +59,14 @@ const text = english ? TEXTS.en : TEXTS.zh;
 const LIBRARY_IN_CHINESE = [
   [/^The art would take (\d+) MB; the page shows up to (\d+) MB/,
    (m) => `字符画将有 ${m[1]} MB，本页最多显示 ${m[2]} MB：请缩短文字或选较小的字号。`],
-  [/^Invalid ink colour '(.*?)': /s, (m) => `墨色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb、以逗号分隔的多个颜色，或 rainbow。`],
-  [/^Invalid paper colour '(.*?)': /s, (m) => `纸色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb。`],
-  [/^Invalid gradient '(.*?)'/s, (m) => `渐变 '${m[1]}' 无效：请用 horizontal、vertical 或 diagonal。`],
-  [/^The ink colour picture /, () => "墨色 picture 取自图片的颜色，而这里没有图片：请用 charart-cli -b FILE --ink picture。"],
+  [/^invalid ink colour '(.*?)': there is no picture /s,
+   (m) => `墨色 '${m[1]}' 无效：这里没有图片可取颜色（charart-cli -b FILE --ink picture 才有）；`
+     + "请用 CSS 颜色名或 #rrggbb、以逗号分隔的多个颜色，或 rainbow。"],
+  [/^invalid ink colour '(.*?)': use (.*)$/s,
+   (m) => `墨色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb、以逗号分隔的多个颜色、`
+     + (/picture$/.test(m[2]) ? "rainbow 或 picture。" : "或 rainbow。")],
+  [/^invalid paper colour '(.*?)': /s, (m) => `纸色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb。`],
+  [/^invalid gradient '(.*?)'/s, (m) => `渐变 '${m[1]}' 无效：请用 horizontal、vertical 或 diagonal。`],
   [/^Out of memory/, () => "内存不足：请缩短文字或选较小的字号。"],
 ];
 
@@ -282,7 +286,7 @@ const downloads = {
   "txt-lf": { format: "text", lineEnding: "\n", suffix: ".txt", type: "text/plain;charset=utf-8" },
   html: { format: "html", lineEnding: "\n", suffix: ".html", type: "text/html;charset=utf-8" },
   svg: { format: "svg", lineEnding: "\n", suffix: ".svg", type: "image/svg+xml" },
-  png: { format: "pixels", lineEnding: "\n", suffix: ".png", type: "image/png" },
+  png: { format: "text", lineEnding: "\n", picture: true, suffix: ".png", type: "image/png" },
 };
 
 // A download is the art Memo1 shows, in another form, whatever the inputs
@@ -291,7 +295,8 @@ async function download(kind) {
   if (!shown)
     return;
   const wanted = downloads[kind];
-  const answer = await ask({ ...shown, format: wanted.format, lineEnding: wanted.lineEnding });
+  const answer = await ask({ ...shown, format: wanted.format, lineEnding: wanted.lineEnding,
+                             picture: Boolean(wanted.picture) });
   if (answer.message) {
     say(answer.ours ? answer.message : told(answer.message), true);
     return;
@@ -392,7 +397,7 @@ async function takePicture(file) {
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
     const data = context.getImageData(0, 0, canvas.width, canvas.height);
-    await ask({ picture: { width: data.width, height: data.height, pixels: new Uint8Array(data.data.buffer) } });
+    await ask({ givePicture: { width: data.width, height: data.height, pixels: new Uint8Array(data.data.buffer) } });
     $("pictureName").textContent = `${name} (${data.width} × ${data.height})`;
     $("clearPicture").disabled = false;
     start(false);
@@ -406,7 +411,7 @@ $("picture").addEventListener("change", (event) => {
     takePicture(event.target.files[0]);
 });
 $("clearPicture").addEventListener("click", async () => {
-  await ask({ picture: null });
+  await ask({ givePicture: null });
   $("picture").value = "";
   $("pictureName").textContent = "";
   $("clearPicture").disabled = true;
@@ -449,5 +454,50 @@ window.addEventListener("hashchange", () => {
     start(false);
 });
 
-restore();
-start(false);
+// The faces the page has, each cut by web/make-faces from a face Debian
+// ships into slices under fonts/FACE/, by the letter of the library's face
+// it stands for.
+const faceFiles = { E: "hei", F: "song", H: "kai" };
+const defaultFace = "F";
+
+function radio(name, value, dataset, checked, item) {
+  const label = document.createElement("label");
+  const input = document.createElement("input");
+  input.type = "radio";
+  input.name = name;
+  input.value = value;
+  Object.assign(input.dataset, dataset);
+  input.checked = checked;
+  label.append(input, " " + item);
+  return label;
+}
+
+// The lists the library names (its faces' items, sizes and gradients),
+// asked of the module once, before the first art.
+async function fillLists() {
+  const answer = await ask({ tables: true });
+  if (answer.message) {
+    say(answer.message, true);
+    return false;
+  }
+  const { faces, sizes, gradients } = answer.tables;
+  for (const item of faces) {
+    const letter = item[0];
+    if (faceFiles[letter])
+      $("rg1").append(radio("rg1", letter, { face: faceFiles[letter] }, letter === defaultFace, item));
+  }
+  sizes.forEach((item, index) => $("RadioGroup1").append(radio("RadioGroup1", String(index), {}, index === 0, item)));
+  for (const { name, meaning } of gradients) {
+    const option = new Option(name, name);
+    option.title = meaning;
+    $("gradient").append(option);
+  }
+  return true;
+}
+
+fillLists().then((filled) => {
+  if (!filled)
+    return;
+  restore();
+  start(false);
+});

@@ -41,26 +41,9 @@ importScripts("charart.js");
 // first, then these.
 const FACE_ORDER = ["song", "kai", "hei"];
 
-// The art goes to a device of the module's file system that keeps what is
-// written, as charart-cli writes to a pipe: nothing is stored twice.
-const artDevice = "/dev/charart-art";
-let written = [];
-
 function startModule() {
-  return createCharart().then((module) => {
-    const device = module.FS.makedev(64, 0);
-    module.FS.registerDevice(device, {
-      open() {},
-      close() {},
-      write(stream, buffer, offset, length) {
-        written.push(buffer.slice(offset, offset + length));
-        return length;
-      },
-    });
-    module.FS.mkdev(artDevice, device);
-    // slice URL → its path in the module; the picture the module holds
-    return { module, slices: new Map(), picture: null };
-  });
+  // slice URL → its path in the module; the picture the module holds
+  return createCharart().then((module) => ({ module, slices: new Map(), picture: null }));
 }
 
 // The picture the page gave, as the browser decoded it (RGBA), kept here
@@ -90,17 +73,6 @@ function givePicture(state) {
 }
 
 let ready = startModule();
-
-function takeWritten() {
-  const bytes = new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of written) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  written = [];
-  return bytes;
-}
 
 async function withGb2312(index) {
   if (!index.gb) {
@@ -227,22 +199,27 @@ async function facesFor(request) {
   return files.join("\n");
 }
 
+// The art as text in the request's format, or as RGBA pixels for a PNG
+// when the request asks for a picture; the module hands back its bytes.
 async function convert(request) {
   const fontFiles = await facesFor(request);
   const state = await ready;
   const { module } = state;
   givePicture(state);
-  written = [];
   const started = performance.now();
-  const failed = call(module, "charart_convert",
-    [artDevice, request.text, request.ink, request.blank, fontFiles, request.size, request.horizontal ? 1 : 0,
-     request.width, request.format, request.lineEnding, request.inkColour, request.gradient, request.paper]);
+  const inputs = [request.text, request.ink, request.blank, fontFiles, request.size, request.horizontal ? 1 : 0,
+                  request.width];
+  const colours = [request.inkColour, request.gradient, request.paper];
+  const failed = request.picture
+    ? call(module, "charart_picture", [...inputs, ...colours])
+    : call(module, "charart_convert", [...inputs, request.format, request.lineEnding, ...colours]);
   const milliseconds = performance.now() - started;
-  const bytes = takeWritten();
   if (failed)
     return { message: module.ccall("charart_error", "string", [], []) };
+  const at = module.ccall("charart_bytes", "number", [], []);
+  const length = module.ccall("charart_length", "number", [], []);
   return {
-    bytes,
+    bytes: module.HEAPU8.slice(at, at + length),
     rows: module.ccall("charart_rows", "number", [], []),
     pieces: module.ccall("charart_pieces", "number", [], []),
     paper: module.ccall("charart_paper", "string", [], []),
@@ -255,9 +232,12 @@ onmessage = async (event) => {
   const { id, request } = event.data;
   let answer;
   try {
-    if ("picture" in request) {
-      picture = request.picture;
+    if ("givePicture" in request) {
+      picture = request.givePicture;
       answer = {};
+    } else if (request.tables) {
+      const { module } = await ready;
+      answer = { tables: JSON.parse(module.ccall("charart_tables", "string", [], [])) };
     } else {
       answer = await convert(request);
     }
