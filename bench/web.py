@@ -6,12 +6,15 @@ long its conversions take against charart-cli's.
 
 - Transfer: every file the page and its worker asked the server for until
   the default text's art was shown, each gzipped at level 6 as a static host
-  serves it. Budget: 4 MB.
+  serves it. Budget: 400 kB.
+- Time to the first art on a slow mobile link (Chromium's network
+  throttling at 1.6 Mbit/s down, 0.75 up, 150 ms latency), from opening the
+  page in a new browser to the art shown. Budget: 3 s.
 - 墨韵书坊: the library's time in the worker for the default conversion
   (the page's own figure, Memo1's data-milliseconds), and from the click
   to the art on the page. Budget: 50 ms.
 - 2,000 units: the same in the page, against charart-cli with the same
-  face file writing to a file (its whole run). Budget: 3 times.
+  whole face file writing to a file (its whole run). Budget: 3 times.
 Each figure is the median of --runs.
 """
 
@@ -36,24 +39,40 @@ LONG_TEXT = (POEM * (2000 // len(POEM) + 1))[:2000]
 
 
 class CountingHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves the site and notes each file the page asked for, its own and
-    its worker's alike."""
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    """Serves the site gzipped, as a static host does, and notes each file
+    the page asked for, its own and its worker's alike."""
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".webmanifest": "application/manifest+json"}
     served = []
 
     def do_GET(self):
         CountingHandler.served.append(self.path.split("?")[0])
-        super().do_GET()
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
+            return super().do_GET()
+        with open(path, "rb") as f:
+            body = gzip.compress(f.read(), 6)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # a browser that quit while the page's offline copy was being made
 
     def log_message(self, *args):
         pass
 
 
-def start_browser(temp):
+def start_browser(temp, profile="profile"):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--user-data-dir=" + os.path.join(temp, "profile"), "--window-size=1280,900"):
+                     "--user-data-dir=" + os.path.join(temp, profile), "--window-size=1280,900"):
         options.add_argument(argument)
     return webdriver.Chrome(options=options, service=Service(executable_path="/usr/bin/chromedriver"))
 
@@ -61,6 +80,24 @@ def start_browser(temp):
 def wait(driver):
     WebDriverWait(driver, 120).until(
         lambda d: d.execute_script("return document.getElementById('status').dataset.state") in ("done", "error"))
+
+
+def first_art_throttled(url, temp, run):
+    """Seconds from asking for the page to its first art, in a new browser
+    on a slow mobile link."""
+    driver = start_browser(temp, "throttled-%d" % run)
+    try:
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 150,
+            "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 0.75e6 / 8})
+        started = time.perf_counter()
+        driver.get(url)
+        wait(driver)
+        return time.perf_counter() - started
+    finally:
+        driver.quit()
 
 
 def convert_in_page(driver, text):
@@ -125,17 +162,23 @@ def main():
             print("transfer until the first art (gzip -6):")
             for name in fetched:
                 path = name.lstrip("/") or "index.html"
+                if path.endswith("/"):
+                    path += "index.html"
                 with open(os.path.join(site, path), "rb") as f:
-                    size = len(gzip.compress(f.read(), 6))
+                    data = f.read()
+                size = len(gzip.compress(data, 6))
                 total += size
                 print("  %-20s %9d bytes" % (path, size))
-            print("  %-20s %9d bytes (%.2f MB; budget 4 MB)" % ("total", total, total / 1e6))
+            print("  %-20s %9d bytes (%.0f kB; budget 400 kB)" % ("total", total, total / 1e3))
+            times = sorted(first_art_throttled(url, temp, run) for run in range(3))
+            print("first art at 1.6 Mbit/s, 150 ms: %.2f s (median of 3; %.2f to %.2f; budget 3 s)"
+                  % (times[1], times[0], times[2]))
 
             worker_ms, click_ms = median_in_page(driver, "墨韵书坊", args.runs)
             print("墨韵书坊, F 宋体, A 12: %.2f ms in the library, %.1f ms click to art (budget 50 ms)"
                   % (worker_ms, click_ms))
             worker_ms, click_ms = median_in_page(driver, LONG_TEXT, args.runs)
-            native_ms = median_native(args.cli, os.path.join(site, "fonts", "song.ttf"), LONG_TEXT, args.runs, temp)
+            native_ms = median_native(args.cli, "/usr/share/fonts/truetype/arphic/uming.ttc", LONG_TEXT, args.runs, temp)
             print("2,000 units, F 宋体, A 12: %.1f ms in the library, %.1f ms click to art; "
                   "charart-cli %.1f ms; %.2f times (budget 3)"
                   % (worker_ms, click_ms, native_ms, worker_ms / native_ms))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -489,6 +490,43 @@ TEST(Conversion, InkBitsOfABitmapGiveTheRowsOfItsColours)
         convertOnBmp(inputs, path, bits, options);
         EXPECT_EQ(bits.rows, colours.rows) << c.name;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A picture a front end decoded itself (the page, through the browser)
+// draws as the same picture read from its file, and serves the next
+// conversion as it was given; its alpha settles as a decoded file's does.
+TEST(Conversion, ADecodedPictureDrawsAsItsFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("charart-given-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto given = std::make_shared<Bitmap>(50, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 50; ++x)
+            if ((x * 7 + y * 3) % 5 == 0)
+                given->setPixel(x, y, makeColour(200, 30, std::uint8_t(x)));
+    const std::string path = (dir / "given.bmp").string();
+    writeImage(*given, path);
+    const Bitmap before = *given;
+    for (const GridOptions grid : {GridOptions{}, GridOptions{.splitLines = true, .horizontal = true}}) {
+        ConversionInputs inputs = withText("墨韵 Ty\n书坊g", 3);
+        inputs.foreground = "#";
+        inputs.background = ".";
+        DrawingOptions options;
+        options.grid = grid;
+        Collect fromFile;
+        convertOnBmp(inputs, path, fromFile, options);
+        options.picture.bitmap = given;
+        Collect fromBitmap;
+        convertOnBlank(inputs, fromBitmap, options);
+        EXPECT_EQ(fromBitmap.rows, fromFile.rows);
+        EXPECT_EQ(*given, before);
+    }
+
+    const std::uint8_t pixels[][4] = {{10, 20, 30, 127}, {10, 20, 30, 128}, {255, 255, 255, 0}, {1, 2, 3, 255}};
+    const Colour settled[] = {kWhite, makeColour(10, 20, 30), kWhite, makeColour(1, 2, 3)};
+    for (std::size_t i = 0; i < std::size(pixels); ++i)
+        EXPECT_EQ(settledPixel(pixels[i]), settled[i]) << i;
     std::filesystem::remove_all(dir);
 }
 

@@ -245,6 +245,15 @@ TEST(FontLibrary, AFontFileDrawsWhatItHasAndFallsBackForTheRest)
     EXPECT_NE(font->faceFor(U'书').file, file.path);
     EXPECT_TRUE(font->glyph(U'书')->hasInk());
 
+    // Fallback files named by the caller come first, in their order: the
+    // page names the slices of its faces so.
+    const FontFile kai{"/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf", 0};
+    const FontFile song{"/usr/share/fonts/truetype/arphic/uming.ttc", 0};
+    std::shared_ptr<Font> named = testFonts().cache().font(file, 16, {kai, song});
+    EXPECT_EQ(named->faceFor(U'書').file, file.path);
+    EXPECT_EQ(named->faceFor(U'书').file, kai.path);
+    EXPECT_EQ(named->faceFor(U'丂').file, song.path);  // in neither of the others
+
     struct Case {
         const char* value;
         std::optional<FontFile> file;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,28 @@ TEST(Requests, ATerminalGetsTheGetaMarkAndTheIdeographicSpace)
     EXPECT_EQ(fills({"墨"}, cli::Destination{}), "■|\u3000");
     EXPECT_EQ(fills({"--fg", "■", "墨"}, terminal), "■|\u3000");
     EXPECT_EQ(fills({"--format", "text", "墨"}, terminal), "■|\u3000");
+}
+
+// The page names its faces one file a line, the rest standing in for the
+// first in order, and draws on a picture it decoded itself as the command
+// line draws on one it reads; the ink takes the picture's colours only
+// when there is one.
+TEST(Requests, ThePageNamesItsFallbackFacesAndHandsOverItsPicture)
+{
+    ConversionRequest expected = cliRequest({"-f", "fonts/kai/c0.ttf", "--format", "html", "--ink", "picture",
+                                             "-b", "back.png", "墨"});
+    expected.picture.clear();
+    expected.fallbackFiles = {{"fonts/kai/g5.ttf", 0}, {"fonts/song/c0.ttf", 0}};
+    expected.pictureBitmap = std::make_shared<const Bitmap>(3, 2);
+    EXPECT_EQ(web::pageRequest("墨", "■", "\u3000", "fonts/kai/c0.ttf\nfonts/kai/g5.ttf\n\nfonts/song/c0.ttf\n", 0, 0,
+                               0, "html", "\n", "picture", "horizontal", "", expected.pictureBitmap),
+              expected);
+    EXPECT_THROW(web::pageRequest("墨", "■", "\u3000", "fonts/kai/c0.ttf", 0, 0, 0, "html", "\n", "picture",
+                                  "horizontal", ""),
+                 Error);
+    // A width past what a long long holds is no limit, as on the command line.
+    EXPECT_EQ(web::pageRequest("墨", "■", "\u3000", "a.ttf", 0, 0, 1e30, "text", "\n", "", "horizontal", "").width,
+              std::numeric_limits<long long>::max());
 }
 
 TEST(Requests, ThePageRefusesWhatTheTablesDoNotName)

@@ -1,16 +1,18 @@
 // What the page's worker calls: one conversion through the library's
-// public surface, as charart-cli makes it with -f FILE. The page fills a
-// request as the command line does and gets the art's bytes back from
-// charart_bytes().
+// public surface, as charart-cli makes it with -f FILE (and -b FILE when
+// the page holds a picture). The page fills a request as the command line
+// does and gets the art's bytes back from charart_bytes().
 #include <emscripten/emscripten.h>
 
 #include <clocale>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "charart/bitmap.h"
 #include "charart/byte_sink.h"
 #include "charart/colours.h"
 #include "charart/error.h"
@@ -33,6 +35,10 @@ std::string lastError;
 StringSink lastBytes;
 ArtSize lastSize;
 std::string lastPaper;
+std::string lastMissing;
+// The picture the art is drawn on, as the browser decoded it; none draws
+// on a blank surface.
+std::shared_ptr<const Bitmap> picture;
 
 FontLibrary& fonts()
 {
@@ -72,8 +78,7 @@ private:
     long long y_ = 0;
 };
 
-// Refuses art too large for the page, or in characters its face lacks,
-// before any of it is made.
+// Refuses art too large for the page before any of it is made.
 void checkForPage(const Conversion& conversion)
 {
     const ConversionRequest& request = conversion.request();
@@ -84,9 +89,9 @@ void checkForPage(const Conversion& conversion)
                                             std::to_string(size.rows * (size.pieces + 2) * pieceBytes >> 20) +
                                             " MB; the page shows up to " + std::to_string(kMostArtBytes >> 20) +
                                             " MB: shorten the text or choose a smaller size");
-    if (const std::string missing = missingCharacters(conversion.plan()); !missing.empty())
-        throw Error(Error::Kind::Usage, "This face has no " + missing +
-                                            ": the page's faces hold the characters of GB 2312 and ASCII");
+    // What no face has draws as the face's missing-glyph box, as on the
+    // command line; the page names it beside the art.
+    lastMissing = missingCharacters(conversion.plan());
     lastSize = size;
     lastPaper = request.colours && request.colours->paper ? hexColour(*request.colours->paper) : "";
 }
@@ -114,20 +119,23 @@ int answer(Make make)
 
 extern "C" {
 
-// Converts `text` with the face in `fontFile` at size `sizeChoice` in
-// `format` (text, ansi, html or svg as charart-cli writes them); a line
-// break in the text starts a new line, as on the command line.
-// `inkColours`, `gradient` and `paper` are the values of charart-cli's
-// --ink, --gradient and --paper, an empty one not given. Returns 0 with the
-// bytes in charart_bytes(), or 1 with the message in charart_error().
-EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, const char* blank, const char* fontFile,
-                                         int sizeChoice, int horizontal, int width, const char* format,
+// Converts `text` with the faces in `fontFiles` (see web::pageRequest())
+// at size `sizeChoice` in `format` (text, ansi, html or svg as charart-cli
+// writes them); a line break in the text starts a new line, as on the
+// command line. `inkColours`, `gradient` and `paper` are the values of
+// charart-cli's --ink, --gradient and --paper, an empty one not given.
+// Returns 0 with the bytes in charart_bytes(), or 1 with the message in
+// charart_error(). Characters that no face has are drawn as the first
+// face's missing-glyph box and listed in charart_missing().
+EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, const char* blank, const char* fontFiles,
+                                         int sizeChoice, int horizontal, double width, const char* format,
                                          const char* lineEnding, const char* inkColours, const char* gradient,
                                          const char* paper)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFile, sizeChoice, horizontal, width,
-                                                         format, lineEnding, inkColours, gradient, paper));
+        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFiles, sizeChoice, horizontal,
+                                                              width, format, lineEnding, inkColours, gradient,
+                                                              paper, picture));
         checkForPage(conversion);
         conversion.write(lastBytes);
     });
@@ -135,18 +143,62 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, cons
 
 // The same art as a picture, a pixel a piece in RGBA, for the page's PNG:
 // what charart-cli --image FILE.png saves for the same text.
-EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, const char* ink, const char* blank, const char* fontFile,
-                                         int sizeChoice, int horizontal, int width, const char* inkColours,
+EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, const char* ink, const char* blank, const char* fontFiles,
+                                         int sizeChoice, int horizontal, double width, const char* inkColours,
                                          const char* gradient, const char* paper)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFile, sizeChoice, horizontal, width,
-                                                         "text", "\n", inkColours, gradient, paper));
+        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFiles, sizeChoice, horizontal,
+                                                              width, "text", "\n", inkColours, gradient, paper,
+                                                              picture));
         checkForPage(conversion);
         // Without colours, black on white as charart-cli --image draws.
         Pixels pixels(lastBytes, conversion.request().colours.value_or(ArtColours{}), lastSize);
         conversion.rows(pixels);
     });
+}
+
+// The characters of `text` that none of the faces in `fontFiles` has, each
+// once, UTF-8, into charart_missing(): the worker fetches the slices that
+// may have them before it converts. Returns 0, or 1 with the message in
+// charart_error().
+EMSCRIPTEN_KEEPALIVE int charart_find_missing(const char* text, const char* fontFiles)
+{
+    return answer([&] {
+        const Conversion conversion(fonts(), web::pageRequest(text, "■", "\u3000", fontFiles, 0, 0, 0, "text", "\n",
+                                                              "", "", ""));
+        lastMissing = missingCharacters(conversion.plan());
+    });
+}
+
+// The characters of the last art that no face has, each once, UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* charart_missing()
+{
+    return lastMissing.c_str();
+}
+
+// Takes the picture the art is drawn on from the browser, which decoded
+// it: `width` × `height` pixels of RGBA, a row after another, settled as
+// the library settles a decoded picture's alpha. Returns 0, or 1 with the
+// message in charart_error().
+EMSCRIPTEN_KEEPALIVE int charart_set_picture(const std::uint8_t* rgba, int width, int height)
+{
+    return answer([&] {
+        auto given = std::make_shared<Bitmap>(width, height);
+        for (int y = 0; y < given->height(); ++y) {
+            Colour* row = given->row(y);
+            const std::uint8_t* bytes = rgba + std::size_t(y) * std::size_t(given->width()) * 4;
+            for (int x = 0; x < given->width(); ++x, bytes += 4)
+                row[x] = settledPixel(bytes);
+        }
+        picture = std::move(given);
+    });
+}
+
+// Back to drawing on a blank surface.
+EMSCRIPTEN_KEEPALIVE void charart_clear_picture()
+{
+    picture.reset();
 }
 
 // The lists the page offers, from the library's own tables, as JSON: the

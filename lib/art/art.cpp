@@ -265,6 +265,10 @@ void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep)
     std::optional<Bitmap> picture = planState(plan).fitted;
     if (!picture && !named.path.empty() && (keep.image || keep.drawing || named.colours))
         picture = readPictureFile(named.path, options);
+    // Drawn on a copy, so that the given picture serves the next conversion
+    // as it was.
+    if (!picture && named.path.empty() && named.bitmap)
+        picture = *named.bitmap;
     if (!picture && keep.drawing) {
         // Drawn on the caller's surface as it stands.
         if (keep.image)

@@ -29,10 +29,12 @@ std::string keptFaceName(std::string_view name)
 
 }  // namespace
 
-Faces::Faces(FontCache& library, std::string_view faceName, std::optional<FontFile> file, int points, int ppi)
+Faces::Faces(FontCache& library, std::string_view faceName, std::optional<FontFile> file, int points, int ppi,
+             std::vector<FontFile> fallbackFiles)
     : library_(library),
       faceName_(keptFaceName(faceName)),
       file_(std::move(file)),
+      fallbackFiles_(std::move(fallbackFiles)),
       pixelHeight_(std::max(1, std::abs(characterHeight(points, ppi))))
 {
 }
@@ -40,7 +42,7 @@ Faces::Faces(FontCache& library, std::string_view faceName, std::optional<FontFi
 Font& Faces::font()
 {
     if (!font_)
-        font_ = file_ ? library_.font(*file_, pixelHeight_) : library_.font(faceName_, pixelHeight_);
+        font_ = file_ ? library_.font(*file_, pixelHeight_, fallbackFiles_) : library_.font(faceName_, pixelHeight_);
     return *font_;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charart/font_library.h"
 #include "fonts/font_cache.h"
@@ -17,7 +18,10 @@ class Font;
 class Faces {
 public:
     // A face name keeps at most 31 bytes in GBK, cut at a character boundary.
-    Faces(FontCache& library, std::string_view faceName, std::optional<FontFile> file, int points, int ppi);
+    // `fallbackFiles` draw what `file`'s face lacks (see
+    // DrawingOptions::fallbackFiles).
+    Faces(FontCache& library, std::string_view faceName, std::optional<FontFile> file, int points, int ppi,
+          std::vector<FontFile> fallbackFiles = {});
 
     const std::string& faceName() const { return faceName_; }
     Font& font();
@@ -30,6 +34,7 @@ private:
     FontCache& library_;
     std::string faceName_;
     std::optional<FontFile> file_;
+    std::vector<FontFile> fallbackFiles_;
     int pixelHeight_;
     std::shared_ptr<Font> font_;
     std::shared_ptr<Font> halfWidthFont_;

@@ -66,7 +66,7 @@ ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingO
           std::max(grid.columns() * pitch, atLeast(options, fitted).pieces)},
       blank{art.pieces, art.rows},
       faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points,
-            options.cellPixels ? 72 : options.ppi)
+            options.cellPixels ? 72 : options.ppi, options.fallbackFiles)
 {
 }
 

@@ -79,13 +79,17 @@ std::shared_ptr<Font> FontCache::halfWidthFont(std::string_view faceName, int pi
     return kept('\1' + std::string(faceName), pixelHeight, [&] { return half; });
 }
 
-std::shared_ptr<Font> FontCache::font(const FontFile& file, int pixelHeight)
+std::shared_ptr<Font> FontCache::font(const FontFile& file, int pixelHeight, const std::vector<FontFile>& fallbacks)
 {
-    const std::string key = '\0' + file.path + ':' + std::to_string(file.index);
+    std::string key = '\0' + file.path + ':' + std::to_string(file.index);
+    for (const FontFile& fallback : fallbacks)
+        key += '\0' + fallback.path + ':' + std::to_string(fallback.index);
     return kept(key, pixelHeight, [&] {
-        FaceSource face = fileFace(file);
-        std::string family = face.family;
-        return std::make_shared<FaceList>(config_, std::move(family), std::vector<FaceSource>{std::move(face)});
+        std::vector<FaceSource> faces{fileFace(file)};
+        std::string family = faces.front().family;
+        for (const FontFile& fallback : fallbacks)
+            faces.push_back(faceOf(fallback, configuration()));
+        return std::make_shared<FaceList>(config_, std::move(family), std::move(faces));
     });
 }
 

@@ -44,10 +44,10 @@ public:
     // charart-half-width.conf), or the name's font itself when its preferred
     // face is the same.
     std::shared_ptr<Font> halfWidthFont(std::string_view faceName, int pixelHeight);
-    // A font of the face in `file`, with characters it lacks drawn as for
-    // the face's family name. Throws Error when the file cannot be
-    // used (see faceOf()).
-    std::shared_ptr<Font> font(const FontFile& file, int pixelHeight);
+    // A font of the face in `file`, with characters it lacks drawn by the
+    // faces in `fallbacks`, in order, and then as for the face's family
+    // name. Throws Error when a file cannot be used (see faceOf()).
+    std::shared_ptr<Font> font(const FontFile& file, int pixelHeight, const std::vector<FontFile>& fallbacks = {});
     // The face in `file` (see faceOf()), found through this library's
     // configuration. The last one asked for is kept, so checking a file
     // before drawing with it reads it once.

@@ -311,7 +311,7 @@ Bitmap firstFrame(std::span<const std::uint8_t> bytes, int width, int height, co
         Colour* row = picture.row(y);
         const auto* pixel = reinterpret_cast<const std::uint8_t*>(row + frame.x_offset);
         for (int x = frame.x_offset; x < frame.x_offset + frame.width; ++x, pixel += 4)
-            row[x] = pixel[3] < 128 ? kWhite : makeColour(pixel[0], pixel[1], pixel[2]);
+            row[x] = settledPixel(pixel);
     }
     return picture;
 }

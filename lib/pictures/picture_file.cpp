@@ -113,7 +113,7 @@ void settleAlpha(Bitmap& picture)
         Colour* row = picture.row(y);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
         for (int x = 0; x < picture.width(); ++x, bytes += 4)
-            row[x] = bytes[3] < 128 ? kWhite : makeColour(bytes[0], bytes[1], bytes[2]);
+            row[x] = settledPixel(bytes);
     }
 }
 

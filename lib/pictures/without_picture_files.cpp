@@ -1,5 +1,6 @@
-// The web page's build: it draws on a blank surface only and makes its PNG
-// in the browser, so it reads and writes no picture files. What the one
+// The web page's build: the browser decodes the pictures it draws on
+// (ArtPicture::bitmap) and makes its PNG, so it reads and writes no picture
+// files. What the one
 // conversion call would reach for them says so instead.
 #include "charart/error.h"
 #include "charart/image_writer.h"
@@ -24,7 +25,7 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t>)
     return PictureFormat::Bmp;
 }
 
-PictureBytes readPictureBytes(const std::string&)
+FileBytes readPictureBytes(const std::string&)
 {
     noPictures();
 }

@@ -25,6 +25,7 @@ ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
     drawing.ink = request.drawingColour;
     drawing.faceName = request.faceName;
     drawing.fontFile = request.fontFile;
+    drawing.fallbackFiles = request.fallbackFiles;
     drawing.grid.splitLines = request.splitLines;
     drawing.grid.horizontal = request.horizontal;
     drawing.grid.width = request.width;
@@ -32,6 +33,7 @@ ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
     if (request.pieces > 0)
         drawing.grid.width = request.pieces * std::max(1LL, drawing.grid.pieceColumns);
     drawing.picture.path = request.picture;
+    drawing.picture.bitmap = request.pictureBitmap;
     drawing.picture.threshold = request.threshold;
     drawing.picture.fit = request.fit;
     drawing.picture.tone = request.tone;

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The web page as its users meet it: served from 127.0.0.1 and driven in
-headless Chromium, at a desktop's size and a phone's. Its art must be
-charart-cli's with the same face file, byte for byte; copying and every
-download must hold that art; bad input must get a message, and the page
-must go on working after it.
+headless Chromium, at a desktop's size and a phone's, in Chinese and in
+English. Its art must be charart-cli's with the whole face file its slices
+were cut from, byte for byte; copying and every download must hold that
+art; bad input must get a message, and the page must go on working after
+it. It must fetch little for its first art, fill in what a face lacks from
+the others, open as a shared link, and work again without the network.
 
     test_page.py --site build-web --cli build-test/app/charart-cli [--screenshots DIR]
 
@@ -12,7 +14,9 @@ a folder for the screenshots (doc/screenshots, when updating them).
 """
 
 import argparse
+import base64
 import functools
+import gzip
 import html.parser
 import http.server
 import io
@@ -33,8 +37,15 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 ARGS = None
 
-FACES = {"E": "hei", "F": "song", "H": "kai"}
+# The whole faces the page's slices are cut from (web/make-faces).
+FACES = {
+    "E": "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+    "F": "/usr/share/fonts/truetype/arphic/uming.ttc",
+    "H": "/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf",
+}
 SIZES = "ABCD"
+# What the page may transfer, gzipped, until its first art.
+FIRST_ART_BUDGET = 400_000
 
 # Each face at two sizes, down and across, and a width that wraps: the
 # page's art against charart-cli's.
@@ -47,6 +58,11 @@ SAME_ART = [
     ("E", "A", True, 0, "Hei 黑体!"),
     ("E", "D", False, 0, "墨韵"),
     ("F", "A", True, 80, "处处闻啼鸟"),
+    # Outside GB 2312, from the face's other slices
+    ("F", "C", False, 0, "龘丂"),
+    ("E", "B", True, 0, "龘 Ω ÿ"),
+    # A width past 2³², which the page once wrapped
+    ("F", "A", True, 4294967297, "墨韵书坊"),
 ]
 
 # Colours as charart-cli's --ink, --gradient and --paper take them; an
@@ -58,26 +74,29 @@ COLOURS = [
     ("rainbow", "vertical", "#203040"),
 ]
 
-# Input the page refuses, and words its message must have.
+# Input the page refuses, and words its message must have, in Chinese.
 BAD_INPUT = [
     # what, text, size, (ink colour, paper), words
-    ("empty text", "", "A", ("", ""), "Type the text"),
-    ("a character the face lacks", "墨韵龘書", "A", ("", ""), "has no 龘書"),
+    ("empty text", "", "A", ("", ""), "请先输入"),
     ("a huge text", "墨" * 20000, "D", ("", ""), "MB"),
-    ("a misspelt ink colour", "墨", "A", ("reed", ""), "invalid ink colour 'reed'"),
-    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "invalid ink colour 'red,,blue'"),
-    ("a colour function", "墨", "A", ("rgb(1,2,3)", ""), "invalid ink colour 'rgb(1,2,3)': use"),
+    # Once past ccall's stack: every later conversion failed
+    ("a text of 1.4 million characters", "墨" * 1_400_000, "A", ("", ""), "MB"),
+    ("a misspelt ink colour", "墨", "A", ("reed", ""), "墨色 'reed' 无效"),
+    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "墨色 'red,,blue' 无效"),
+    ("a colour function", "墨", "A", ("rgb(1,2,3)", ""), "墨色 'rgb(1,2,3)' 无效：请用"),
     ("the picture's colours, without a picture", "墨", "A", ("picture", ""), "-b FILE"),
     ("the picture's colours in capitals", "墨", "A", ("PICTURE", ""), "-b FILE"),
-    ("a short paper colour", "墨", "A", ("", "#12345"), "invalid paper colour '#12345'"),
+    ("a short paper colour", "墨", "A", ("", "#12345"), "纸色 '#12345' 无效"),
 ]
 
 
 class Server:
-    """The site on a free port of 127.0.0.1, as any static host serves it."""
+    """The site on a free port of 127.0.0.1, as any static host serves it;
+    `served` lists the paths asked for, in order."""
 
     def __init__(self, site):
-        handler = functools.partial(QuietHandler, directory=site)
+        self.served = []
+        handler = functools.partial(QuietHandler, self.served, directory=site)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -89,10 +108,40 @@ class Server:
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".webmanifest": "application/manifest+json"}
+
+    def __init__(self, served, *args, **named):
+        self.served = served
+        super().__init__(*args, **named)
+
+    def do_GET(self):
+        self.served.append(self.path.split("?")[0])
+        super().do_GET()
 
     def log_message(self, *args):
         pass
+
+
+def start_browser(folder, language="zh-CN"):
+    """Headless Chromium with its profile in `folder`, preferring `language`."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--user-data-dir=" + os.path.join(folder, "profile"), "--window-size=1280,900",
+                     "--no-first-run", "--disable-background-networking", "--lang=" + language):
+        options.add_argument(argument)
+    downloads = os.path.join(folder, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    options.add_experimental_option("prefs", {
+        "download.default_directory": downloads,
+        "download.prompt_for_download": False,
+        "intl.accept_languages": language,
+    })
+    service = Service(executable_path="/usr/bin/chromedriver", log_output=os.path.join(folder, "driver.log"))
+    driver = webdriver.Chrome(options=options, service=service)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
 
 
 def cli(*arguments):
@@ -140,7 +189,7 @@ class ArtColours(html.parser.HTMLParser):
 
 
 def cli_arguments(site, face, size, horizontal, width, text):
-    arguments = ["-f", os.path.join(site, "fonts", FACES[face] + ".ttf"), "-s", size]
+    arguments = ["-f", FACES[face], "-s", size]
     if horizontal:
         arguments.append("-H")
     if width:
@@ -153,29 +202,16 @@ class PageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.temp = tempfile.mkdtemp(prefix="charart-web-")
         cls.downloads = os.path.join(cls.temp, "downloads")
-        os.mkdir(cls.downloads)
         cls.site = os.path.abspath(ARGS.site)
         cls.server = Server(cls.site)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                         "--user-data-dir=" + os.path.join(cls.temp, "profile"), "--window-size=1280,900",
-                         "--no-first-run", "--disable-background-networking"):
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {
-            "download.default_directory": cls.downloads,
-            "download.prompt_for_download": False,
-        })
-        service = Service(executable_path="/usr/bin/chromedriver", log_output=os.path.join(cls.temp, "driver.log"))
-        cls.driver = webdriver.Chrome(options=options, service=service)
-        cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads})
+        cls.driver = start_browser(cls.temp)
         cls.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "origin": cls.server.url.rstrip("/"),
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"],
         })
         cls.driver.get(cls.server.url)
         cls.wait_for_art(cls)
+        cls.first_art = list(cls.server.served)
 
     @classmethod
     def tearDownClass(cls):
@@ -257,16 +293,16 @@ class PageTest(unittest.TestCase):
         with Image.open(png) as picture:
             drawing = picture.convert("L")
         downloads = [
-            ("txt-crlf", "charart.txt", crlf),
-            ("txt-lf", "charart.txt", cli(*arguments)),
-            ("html", "charart.html", cli("--format", "html", *arguments)),
-            ("svg", "charart.svg", cli("--format", "svg", *arguments)),
+            ("txt-crlf", "墨韵 ok-crlf.txt", crlf),
+            ("txt-lf", "墨韵 ok.txt", cli(*arguments)),
+            ("html", "墨韵 ok.html", cli("--format", "html", *arguments)),
+            ("svg", "墨韵 ok.svg", cli("--format", "svg", *arguments)),
         ]
         for kind, name, expected in downloads:
             with self.subTest(download=kind):
                 self.assertEqual(self.download(kind, name), expected)
         with self.subTest(download="png"):
-            with Image.open(io.BytesIO(self.download("png", "charart.png"))) as picture:
+            with Image.open(io.BytesIO(self.download("png", "墨韵 ok.png"))) as picture:
                 self.assertEqual(picture.format, "PNG")
                 got = picture.convert("L")
             self.assertEqual(got.size, drawing.size)
@@ -283,14 +319,14 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.memo().encode(), cli("--crlf", *arguments))
                 self.assertTrue(self.driver.execute_script("return document.querySelector('#Memo1 span') !== null"))
                 coloured = colour_arguments(ink, gradient, paper) + arguments
-                page = self.download("html", "charart.html")
+                page = self.download("html", "墨韵 ok.html")
                 self.assertEqual(page, cli("--format", "html", *coloured))
                 self.assertIn(b"<span style=", page)
-                self.assertEqual(self.download("svg", "charart.svg"), cli("--format", "svg", *coloured))
+                self.assertEqual(self.download("svg", "墨韵 ok.svg"), cli("--format", "svg", *coloured))
                 # The PNG's pieces take the html's colours, on the paper.
                 pieces = ArtColours(page).rows[:-1]
                 on = ImageColor.getrgb(paper or "white")
-                with Image.open(io.BytesIO(self.download("png", "charart.png"))) as picture:
+                with Image.open(io.BytesIO(self.download("png", "墨韵 ok.png"))) as picture:
                     got = picture.convert("RGB")
                 self.assertEqual(got.size, (len(pieces[0]), len(pieces)))
                 self.assertEqual(list(got.getdata()), [colour or on for row in pieces for colour in row])
@@ -343,7 +379,179 @@ class PageTest(unittest.TestCase):
         for words in ("AR PL UMing", "AR PL KaitiM GB", "WenQuanYi Zen Hei", "Arphic Public License", "GPL"):
             self.assertIn(words, footer)
         self.assertEqual(self.convert("F", "C", False, 0, "墨韵书坊"), "done", self.status())
+        # Nothing widens the page beyond the window.
+        self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"),
+                             self.driver.execute_script("return document.documentElement.clientWidth"))
         self.screenshot("web-desktop.png")
+
+    def picture(self, name, flipped=False):
+        """A small PNG: a red block, a grey band, and a corner of no
+        opacity, which is paper."""
+        picture = Image.new("RGBA", (90, 70), (255, 255, 255, 255))
+        for x in range(90):
+            for y in range(70):
+                if 10 <= x < 60 and 5 <= y < 40:
+                    picture.putpixel((x, y), (200, 30, 30, 255))
+                elif 50 <= y < 56:
+                    picture.putpixel((x, y), (128, 128, 128, 255))
+                elif x >= 60 and y >= 40:
+                    picture.putpixel((x, y), (0, 0, 255, 0))
+        if flipped:
+            picture = picture.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+        path = os.path.join(self.temp, name)
+        picture.save(path)
+        return path
+
+    def test_pictures_as_on_the_command_line(self):
+        inputs = ("F", "A", False, 0, "墨韵")
+        arguments = cli_arguments(self.site, *inputs)
+        try:
+            png = self.picture("picture.png")
+            # Through the file picker.
+            self.set_inputs(*inputs)
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "picture").send_keys(png)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo().encode(), cli("--crlf", "-b", png, *arguments))
+            # The ink in the picture's colours.
+            self.assertEqual(self.convert(*inputs, colours=("picture", "horizontal", "")), "done", self.status())
+            self.assertEqual(self.download("html", "墨韵.html"),
+                             cli("--format", "html", "-b", png, "--ink", "picture", *arguments))
+            # Dropped onto the page.
+            dropped = self.picture("dropped.png", flipped=True)
+            with open(dropped, "rb") as f:
+                data = base64.b64encode(f.read()).decode()
+            self.set_inputs(*inputs)
+            self.driver.execute_script("""
+                const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+                const transfer = new DataTransfer();
+                transfer.items.add(new File([bytes], "dropped.png", {type: "image/png"}));
+                document.getElementById('status').dataset.state = 'asked';
+                document.getElementById('Memo1').dispatchEvent(
+                  new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));""", data)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo().encode(), cli("--crlf", "-b", dropped, *arguments))
+            self.assertIn("dropped.png", self.driver.find_element(By.ID, "pictureName").text)
+            # And back to no picture.
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "clearPicture").click()
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo().encode(), cli("--crlf", *arguments))
+        finally:
+            # Later tests draw on no picture.
+            button = self.driver.find_element(By.ID, "clearPicture")
+            if button.is_enabled():
+                button.click()
+                self.wait_for_art()
+
+    def test_first_art_fetches_little(self):
+        sizes = {}
+        for name in dict.fromkeys(self.first_art):
+            path = name.lstrip("/")
+            path = os.path.join(self.site, path if path and not path.endswith("/") else path + "index.html")
+            if not os.path.isfile(path):
+                continue  # a 404, of a few bytes
+            with open(path, "rb") as f:
+                sizes[name] = len(gzip.compress(f.read(), 6))
+        self.assertIn("/fonts/song/c0.ttf", sizes)
+        self.assertLessEqual(sum(sizes.values()), FIRST_ART_BUDGET, sizes)
+
+    def test_what_a_face_lacks_comes_from_another(self):
+        # 龘 is not in 楷体's face: 宋体's slice draws it, and nothing is
+        # missing; 𠀀 is in no face, and is named while the rest converts.
+        self.assertEqual(self.convert("H", "B", False, 0, "墨龘"), "done", self.status())
+        self.assertNotIn("龘", self.status())
+        kai_and_song = self.memo()
+        self.assertEqual(self.convert("H", "B", False, 0, "墨\U000F0000"), "done", self.status())
+        self.assertIn("\U000F0000", self.status())
+        self.assertNotEqual(self.memo(), kai_and_song)
+        self.assertEqual(self.convert("F", "A", False, 0, "墨𠀀韵"), "done", self.status())
+        self.assertIn("𠀀", self.status())
+        self.assertNotIn("墨", self.status())
+        self.assertTrue(self.memo())
+        # 龘 came from one of 宋体's slices outside GB 2312.
+        self.assertTrue([path for path in self.server.served if path.startswith("/fonts/song/u")])
+
+    def test_download_names(self):
+        for text, name in [("墨韵书坊", "墨韵书坊-crlf.txt"), ("../a:b*", "_a_b_-crlf.txt"), ("...", "charart-crlf.txt")]:
+            with self.subTest(text=text):
+                self.assertEqual(self.convert("F", "A", False, 0, text), "done", self.status())
+                self.assertTrue(self.download("txt-crlf", name))
+
+    def test_a_long_bad_colour_on_a_phone(self):
+        d = self.driver
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                          {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.assertEqual(self.convert("F", "A", False, 0, "墨", colours=("", "horizontal", "ivory")), "done")
+            self.assertEqual(self.convert("F", "A", False, 0, "墨", colours=("", "horizontal", "x" * 300)), "error")
+            self.assertLessEqual(d.execute_script("return document.documentElement.scrollWidth"),
+                                 d.execute_script("return document.documentElement.clientWidth"))
+            # No paper colour left from the art before.
+            self.assertEqual(d.execute_script("return document.getElementById('Memo1').style.background"), "")
+        finally:
+            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_shared_link_in_a_new_browser_in_english(self):
+        inputs = ("H", "C", True, 12, "春眠 不觉晓")
+        self.assertEqual(self.convert(*inputs, ink="#", blank=".", colours=("red", "vertical", "")), "done")
+        link = self.driver.current_url
+        self.assertIn("#", link)
+        art = self.memo()
+        self.assertEqual(art.encode(), cli("--crlf", "--fg", "#", "--bg", ".", *cli_arguments(self.site, *inputs)))
+        # The settings never reach the server.
+        self.assertFalse([path for path in self.server.served if "春" in path or "%E6" in path])
+        folder = tempfile.mkdtemp(dir=self.temp)
+        other = start_browser(folder, "en-US")
+        try:
+            other.get(link)
+            status = other.find_element(By.ID, "status")
+            WebDriverWait(other, 60).until(lambda d: status.get_attribute("data-state") in ("done", "error"))
+            self.assertEqual(status.get_attribute("data-state"), "done", status.text)
+            self.assertEqual(other.execute_script("return document.getElementById('Memo1').textContent"), art)
+            self.assertEqual(other.find_element(By.ID, "inkColour").get_attribute("value"), "red")
+            # In English, with the same ids.
+            self.assertRegex(status.text, r"^\d+ × \d+, [\d.]+ ms")
+            self.assertIn("Nothing is sent anywhere", other.find_element(By.ID, "faces").text)
+            other.execute_script("document.getElementById('Edit1').value = ''")
+            other.find_element(By.ID, "Button1").click()
+            WebDriverWait(other, 10).until(lambda d: status.get_attribute("data-state") == "error")
+            self.assertIn("Type the text", status.text)
+        finally:
+            other.quit()
+        # A text too long for an address leaves none, rather than the
+        # last one's.
+        self.assertEqual(self.convert("F", "A", True, 0, "墨" * 4000), "done", self.status())
+        self.assertEqual(self.driver.execute_script("return location.hash"), "")
+
+    def test_installs_and_works_again_without_the_network(self):
+        d = self.driver
+        self.assertEqual(self.convert("F", "B", False, 0, "春眠不觉晓"), "done", self.status())
+        # Kept once offline.js has taken over and kept every face slice
+        # fetched so far.
+        slices = sorted({path.lstrip("/") for path in self.server.served if path.startswith("/fonts/")})
+        WebDriverWait(d, 60).until(lambda d: d.execute_async_script("""
+            const [urls, done] = arguments;
+            caches.keys().then(async (names) => {
+              const caches_ = await Promise.all(names.map((name) => caches.open(name)));
+              for (const url of urls)
+                if (!(await Promise.all(caches_.map((cache) => cache.match(url)))).some(Boolean))
+                  return done(false);
+              done(true);
+            }, () => done(false));""", slices))
+        # Browsers offer to install it.
+        self.assertEqual(d.execute_cdp_cmd("Page.getInstallabilityErrors", {}).get("installabilityErrors"), [])
+        expected = self.memo()
+        d.set_network_conditions(offline=True, latency=0, download_throughput=0, upload_throughput=0)
+        try:
+            d.refresh()
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.convert("F", "B", False, 0, "春眠不觉晓"), "done", self.status())
+            self.assertEqual(self.memo(), expected)
+        finally:
+            d.delete_network_conditions()
+            d.get(self.server.url)
+            self.wait_for_art()
 
     def screenshot(self, name):
         folder = ARGS.screenshots or self.temp

@@ -3,6 +3,91 @@
 // art is made by the library in the worker.
 "use strict";
 
+// The page speaks Chinese, or English to a browser that prefers English to
+// Chinese; the library's messages are English, and are put in Chinese here.
+const english = (() => {
+  for (const language of navigator.languages || [navigator.language || ""]) {
+    if (/^zh\b/i.test(language))
+      return false;
+    if (/^en\b/i.test(language))
+      return true;
+  }
+  return false;
+})();
+
+const TEXTS = {
+  zh: {
+    typeFirst: "请先输入要转换的文字。",
+    busy: "转换中…",
+    size: (pieces, rows, ms) => `${pieces} × ${rows}，${ms} 毫秒`,
+    copied: "已复制到剪切板",
+    andCopied: "，已复制到剪切板",
+    cannotCopy: (why) => `无法复制到剪切板：${why}`,
+    missing: (characters) => `；没有字体有这些字，画成了方框：${characters}`,
+    stopped: (why) => `转换器停止了：${why}。请重新载入页面。`,
+    tooLargePicture: "字符画太大，本浏览器无法做成图片。",
+    noPng: "浏览器未能生成 PNG。",
+    pasted: "粘贴的图片",
+    badPicture: (name, why) => `无法读取图片 ${name}：${why}`,
+  },
+  en: {
+    typeFirst: "Type the text to convert first.",
+    busy: "Converting…",
+    size: (pieces, rows, ms) => `${pieces} × ${rows}, ${ms} ms`,
+    copied: "Copied to the clipboard",
+    andCopied: ", copied to the clipboard",
+    cannotCopy: (why) => `Cannot copy to the clipboard: ${why}`,
+    missing: (characters) => `; no face has these, drawn as boxes: ${characters}`,
+    stopped: (why) => `The converter stopped: ${why}. Reload the page.`,
+    tooLargePicture: "The art is too large for a picture in this browser.",
+    noPng: "The browser could not make the PNG.",
+    pasted: "a pasted picture",
+    badPicture: (name, why) => `Cannot read the picture ${name}: ${why}`,
+    footerMade: "The art is made in this page by charart's own library, compiled to WebAssembly: the same art as "
+      + "charart-cli -f FACE --crlf with the face files below. Nothing is sent anywhere.",
+    footerFaces: "Each face is cut into slices by character, and the page fetches only those its text needs; "
+      + "a character the face lacks comes from F 宋体, H 楷体 and E 方正大黑简体, in that order:",
+    faceHei: "E 方正大黑简体: WenQuanYi Zen Hei (文泉驿正黑), GNU GPL version 2 with the font embedding exception; "
+      + "its Latin letters come from M+ FONTS, under their own licence",
+    faceSong: "F 宋体: AR PL UMing CN (文鼎PL细上海宋), Arphic Public License",
+    faceKai: "H 楷体: AR PL KaitiM GB (文鼎PL简中楷), Arphic Public License",
+  },
+};
+const text = english ? TEXTS.en : TEXTS.zh;
+
+// The library's messages the page can get, in Chinese.
+const LIBRARY_IN_CHINESE = [
+  [/^The art would take (\d+) MB; the page shows up to (\d+) MB/,
+   (m) => `字符画将有 ${m[1]} MB，本页最多显示 ${m[2]} MB：请缩短文字或选较小的字号。`],
+  [/^invalid ink colour '(.*?)': there is no picture /s,
+   (m) => `墨色 '${m[1]}' 无效：这里没有图片可取颜色（charart-cli -b FILE --ink picture 才有）；`
+     + "请用 CSS 颜色名或 #rrggbb、以逗号分隔的多个颜色，或 rainbow。"],
+  [/^invalid ink colour '(.*?)': use (.*)$/s,
+   (m) => `墨色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb、以逗号分隔的多个颜色、`
+     + (/picture$/.test(m[2]) ? "rainbow 或 picture。" : "或 rainbow。")],
+  [/^invalid paper colour '(.*?)': /s, (m) => `纸色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb。`],
+  [/^invalid gradient '(.*?)'/s, (m) => `渐变 '${m[1]}' 无效：请用 horizontal、vertical 或 diagonal。`],
+  [/^Out of memory/, () => "内存不足：请缩短文字或选较小的字号。"],
+];
+
+function told(message) {
+  if (english)
+    return message;
+  for (const [pattern, chinese] of LIBRARY_IN_CHINESE) {
+    const found = pattern.exec(message);
+    if (found)
+      return chinese(found);
+  }
+  return "转换失败：" + message;
+}
+
+const $ = (id) => document.getElementById(id);
+if (english) {
+  document.documentElement.lang = "en";
+  for (const element of document.querySelectorAll("[data-text]"))
+    element.textContent = text[element.dataset.text];
+}
+
 const worker = new Worker("worker.js");
 const pending = new Map();
 let nextId = 1;
@@ -18,17 +103,36 @@ function ask(request) {
 worker.onmessage = (event) => {
   const resolve = pending.get(event.data.id);
   pending.delete(event.data.id);
+  keepOffline(event.data.fetched);
   resolve(event.data);
 };
 
 worker.onerror = (event) => {
   event.preventDefault();
   for (const resolve of pending.values())
-    resolve({ message: "The converter stopped: " + (event.message || "unknown error") + ". Reload the page." });
+    resolve({ message: text.stopped(event.message || "unknown error"), ours: true });
   pending.clear();
 };
 
-const $ = (id) => document.getElementById(id);
+// The page keeps working without the network once visited: offline.js
+// keeps what it fetches, and what the worker fetched before it took over.
+function keepOffline(urls) {
+  if (!("serviceWorker" in navigator) || !urls || urls.length === 0)
+    return;
+  navigator.serviceWorker.ready.then((registration) => {
+    if (registration.active)
+      registration.active.postMessage({ keep: urls });
+  });
+}
+// Taken on after the first art, which it would otherwise compete with.
+let offlineAsked = false;
+function workOffline() {
+  if (offlineAsked || !("serviceWorker" in navigator))
+    return;
+  offlineAsked = true;
+  navigator.serviceWorker.register("offline.js").catch(() => {});
+}
+
 const memo = $("Memo1");
 const status = $("status");
 const actions = [$("copy"), ...document.querySelectorAll("[data-download]")];
@@ -37,6 +141,7 @@ const actions = [$("copy"), ...document.querySelectorAll("[data-download]")];
 function request(format, lineEnding) {
   const face = document.querySelector('input[name="rg1"]:checked');
   const size = document.querySelector('input[name="RadioGroup1"]:checked');
+  // A double, so that no width wraps (the command line takes any).
   const width = Math.max(0, Math.floor(Number($("width").value) || 0));
   return {
     text: $("Edit1").value,
@@ -58,10 +163,18 @@ function request(format, lineEnding) {
 
 // The status line, and in its data-state where the page is: busy while
 // the art is made, then done or error.
-function say(text, isError, state) {
-  status.textContent = text;
+function say(words, isError, state) {
+  status.textContent = words;
   status.classList.toggle("error", Boolean(isError));
   status.dataset.state = state || (isError ? "error" : "done");
+}
+
+// No art, and none of the last art's colours either.
+function clearArt() {
+  memo.textContent = "";
+  memo.style.background = "";
+  shown = null;
+  actions.forEach((button) => { button.disabled = true; });
 }
 
 const decoder = new TextDecoder();
@@ -72,63 +185,63 @@ let shown = null;  // the request Memo1 shows
 async function start(byUser) {
   const asked = request("text", "\r\n");
   if (asked.text === "") {
-    memo.textContent = "";
-    shown = null;
-    actions.forEach((button) => { button.disabled = true; });
-    say("Type the text to convert first.", true);
+    clearArt();
+    say(text.typeFirst, true);
     return;
   }
   $("Button1").disabled = true;
-  say("转换中…", false, "busy");
+  say(text.busy, false, "busy");
   const answer = await ask(asked);
   $("Button1").disabled = false;
+  workOffline();
   if (answer.message) {
-    memo.textContent = "";
-    shown = null;
-    actions.forEach((button) => { button.disabled = true; });
-    say(answer.message, true);
+    clearArt();
+    say(answer.ours ? answer.message : told(answer.message), true);
     return;
   }
-  const text = decoder.decode(answer.bytes);
-  memo.textContent = text;
+  const art = decoder.decode(answer.bytes);
+  memo.textContent = art;
   memo.style.background = "";
   memo.dataset.milliseconds = answer.milliseconds.toFixed(2);
   if (asked.inkColour || asked.paper)
-    await showInColour(asked, text);
+    await showInColour(asked, art);
   shown = asked;
   actions.forEach((button) => { button.disabled = false; });
-  say(`${answer.pieces} × ${answer.rows}, ${answer.milliseconds.toFixed(1)} ms`);
+  say(text.size(answer.pieces, answer.rows, answer.milliseconds.toFixed(1))
+      + (answer.missing ? text.missing(answer.missing) : ""));
+  status.classList.toggle("warning", Boolean(answer.missing));
+  share(asked);
   if (byUser)
-    navigator.clipboard.writeText(memo.textContent).then(() => say(status.textContent + ", 已复制到剪切板"),
+    navigator.clipboard.writeText(memo.textContent).then(() => say(status.textContent + text.andCopied),
                                                           () => {});
 }
 
 // Memo1 in the colours of the html download: its spans, on its paper. The
 // text stays the text format's, CR LF and all; were it to differ, Memo1
 // keeps the plain text.
-async function showInColour(asked, text) {
+async function showInColour(asked, art) {
   const answer = await ask({ ...asked, format: "html", lineEnding: "\n" });
   if (answer.message)
     return;
   const page = new DOMParser().parseFromString(decoder.decode(answer.bytes), "text/html");
-  const art = page.querySelector("pre.charart");
-  if (!art)
+  const drawn = page.querySelector("pre.charart");
+  if (!drawn)
     return;
-  const walker = page.createTreeWalker(art, NodeFilter.SHOW_TEXT);
+  const walker = page.createTreeWalker(drawn, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode())
     node.data = node.data.replace(/\n/g, asked.lineEnding);
-  if (art.textContent !== text)
+  if (drawn.textContent !== art)
     return;
-  memo.replaceChildren(...art.childNodes);
+  memo.replaceChildren(...drawn.childNodes);
   memo.style.background = answer.paper;
 }
 
 async function copy() {
   try {
     await navigator.clipboard.writeText(memo.textContent);
-    say("已复制到剪切板");
+    say(text.copied);
   } catch (error) {
-    say("Cannot copy to the clipboard: " + error.message, true);
+    say(text.cannotCopy(error.message), true);
   }
 }
 
@@ -142,6 +255,16 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// A download's name: the text's first line, without what a file system
+// refuses or a shell trips on, and not too long; charart when nothing is
+// left.
+function fileNameOf(words, suffix) {
+  const line = words.split(/\r\n|\r|\n/).find((part) => part.trim() !== "") || "";
+  const safe = Array.from(line.replace(/[\u0000-\u001f\u007f\\/:*?"<>|]+/g, "_").trim())
+    .slice(0, 40).join("").replace(/^[.\s]+|[.\s]+$/g, "");
+  return (safe || "charart") + suffix;
+}
+
 // The art as a picture, a pixel a piece in the colours the library gives
 // each piece: black on white without colours, what charart-cli saves with
 // --image FILE.png for the same text.
@@ -151,20 +274,19 @@ function pictureOf(answer) {
   canvas.height = answer.rows;
   const context = canvas.getContext("2d");
   if (!context || canvas.width !== answer.pieces)
-    throw new Error("The art is too large for a picture in this browser.");
+    throw new Error(text.tooLargePicture);
   const pixels = new Uint8ClampedArray(answer.bytes.buffer, answer.bytes.byteOffset, answer.bytes.length);
   context.putImageData(new ImageData(pixels, answer.pieces, answer.rows), 0, 0);
   return new Promise((resolve, reject) =>
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("The browser could not make the PNG."))),
-                  "image/png"));
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(text.noPng))), "image/png"));
 }
 
 const downloads = {
-  "txt-crlf": { format: "text", lineEnding: "\r\n", name: "charart.txt", type: "text/plain;charset=utf-8" },
-  "txt-lf": { format: "text", lineEnding: "\n", name: "charart.txt", type: "text/plain;charset=utf-8" },
-  html: { format: "html", lineEnding: "\n", name: "charart.html", type: "text/html;charset=utf-8" },
-  svg: { format: "svg", lineEnding: "\n", name: "charart.svg", type: "image/svg+xml" },
-  png: { format: "text", lineEnding: "\n", picture: true, name: "charart.png", type: "image/png" },
+  "txt-crlf": { format: "text", lineEnding: "\r\n", suffix: "-crlf.txt", type: "text/plain;charset=utf-8" },
+  "txt-lf": { format: "text", lineEnding: "\n", suffix: ".txt", type: "text/plain;charset=utf-8" },
+  html: { format: "html", lineEnding: "\n", suffix: ".html", type: "text/html;charset=utf-8" },
+  svg: { format: "svg", lineEnding: "\n", suffix: ".svg", type: "image/svg+xml" },
+  png: { format: "text", lineEnding: "\n", picture: true, suffix: ".png", type: "image/png" },
 };
 
 // A download is the art Memo1 shows, in another form, whatever the inputs
@@ -176,16 +298,145 @@ async function download(kind) {
   const answer = await ask({ ...shown, format: wanted.format, lineEnding: wanted.lineEnding,
                              picture: Boolean(wanted.picture) });
   if (answer.message) {
-    say(answer.message, true);
+    say(answer.ours ? answer.message : told(answer.message), true);
     return;
   }
   try {
     const blob = kind === "png" ? await pictureOf(answer) : new Blob([answer.bytes], { type: wanted.type });
-    save(blob, wanted.name);
+    save(blob, fileNameOf(shown.text, wanted.suffix));
   } catch (error) {
     say(error.message, true);
   }
 }
+
+// The settings live in the address's fragment, which browsers never send:
+// a link to the page with them converts the same text the same way. Only
+// values the inputs can hold are taken, and only as values.
+const SHARED = [
+  // key in the fragment, input
+  ["t", "Edit1"], ["fg", "Edit2"], ["bg", "Edit3"], ["w", "width"],
+  ["ink", "inkColour"], ["grad", "gradient"], ["paper", "paper"],
+];
+
+function fragmentOf(asked) {
+  const face = document.querySelector('input[name="rg1"]:checked').value;
+  const size = document.querySelector('input[name="RadioGroup1"]:checked').value;
+  const values = new URLSearchParams();
+  values.set("t", asked.text);
+  values.set("f", face);
+  values.set("s", size);
+  values.set("fg", asked.ink);
+  values.set("bg", asked.blank);
+  if (asked.horizontal)
+    values.set("h", "1");
+  if (asked.width)
+    values.set("w", String(asked.width));
+  if (asked.inkColour)
+    values.set("ink", asked.inkColour);
+  if (asked.gradient !== "horizontal")
+    values.set("grad", asked.gradient);
+  if (asked.paper)
+    values.set("paper", asked.paper);
+  return "#" + values.toString();
+}
+
+// A text too long for an address leaves none, rather than the last one
+// that fitted: a link never opens another text than the one shown.
+const LONGEST_FRAGMENT = 32768;
+
+function share(asked) {
+  const fragment = fragmentOf(asked);
+  try {
+    if (fragment.length > LONGEST_FRAGMENT)
+      history.replaceState(null, "", location.pathname + location.search);
+    else if (location.hash !== fragment)
+      history.replaceState(null, "", fragment);
+  } catch (error) {
+    // The browser refused the address; the art stands without its link.
+  }
+}
+
+// Returns whether the fragment held settings.
+function restore() {
+  if (location.hash.length <= 1)
+    return false;
+  const values = new URLSearchParams(location.hash.slice(1));
+  if (!values.has("t"))
+    return false;
+  for (const [key, id] of SHARED) {
+    const input = $(id);
+    const value = values.get(key);
+    if (input.tagName === "SELECT")
+      input.value = [...input.options].some((option) => option.value === value) ? value : input.options[0].value;
+    else if (id === "width")
+      input.value = /^\d{1,20}$/.test(value || "") ? value : input.defaultValue;
+    else
+      input.value = value ?? input.defaultValue;
+  }
+  for (const [key, name] of [["f", "rg1"], ["s", "RadioGroup1"]]) {
+    const choice = [...document.querySelectorAll(`input[name="${name}"]`)].find((input) =>
+      input.value === values.get(key));
+    if (choice)
+      choice.checked = true;
+  }
+  $("horizontal").checked = values.get("h") === "1";
+  return true;
+}
+
+// A picture the art is drawn on, as charart-cli -b draws on one: decoded
+// by the browser as the file has it (no colour management), and handed to
+// the library in the worker as RGBA. Nothing is uploaded.
+async function takePicture(file) {
+  const name = file.name || text.pasted;
+  try {
+    const bitmap = await createImageBitmap(file, { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const canvas = document.createElement("canvas");
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const data = context.getImageData(0, 0, canvas.width, canvas.height);
+    await ask({ givePicture: { width: data.width, height: data.height, pixels: new Uint8Array(data.data.buffer) } });
+    $("pictureName").textContent = `${name} (${data.width} × ${data.height})`;
+    $("clearPicture").disabled = false;
+    start(false);
+  } catch (error) {
+    say(text.badPicture(name, error.message || String(error)), true);
+  }
+}
+
+$("picture").addEventListener("change", (event) => {
+  if (event.target.files.length > 0)
+    takePicture(event.target.files[0]);
+});
+$("clearPicture").addEventListener("click", async () => {
+  await ask({ givePicture: null });
+  $("picture").value = "";
+  $("pictureName").textContent = "";
+  $("clearPicture").disabled = true;
+  start(false);
+});
+document.addEventListener("dragover", (event) => {
+  if (event.dataTransfer && [...event.dataTransfer.types].includes("Files"))
+    event.preventDefault();
+});
+document.addEventListener("drop", (event) => {
+  const file = event.dataTransfer && [...event.dataTransfer.files].find((f) => f.type.startsWith("image/"));
+  if (file) {
+    event.preventDefault();
+    takePicture(file);
+  }
+});
+// A pasted picture; pasted text goes into the field as ever.
+document.addEventListener("paste", (event) => {
+  const item = event.clipboardData && [...event.clipboardData.items].find((i) =>
+    i.kind === "file" && i.type.startsWith("image/"));
+  if (item) {
+    event.preventDefault();
+    takePicture(item.getAsFile());
+  }
+});
 
 $("inputs").addEventListener("submit", (event) => {
   event.preventDefault();
@@ -197,10 +448,16 @@ for (const button of document.querySelectorAll("[data-download]"))
 // The window's edits select their whole text on focus, ready to be typed over.
 for (const id of ["Edit1", "Edit2", "Edit3"])
   $(id).addEventListener("focus", (event) => event.target.select());
+// A shared link opened in this tab.
+window.addEventListener("hashchange", () => {
+  if (restore())
+    start(false);
+});
 
-// The faces the page has, each a file web/make-faces cuts from a face
-// Debian ships, by the letter of the library's face it stands for.
-const faceFiles = { E: "fonts/hei.ttf", F: "fonts/song.ttf", H: "fonts/kai.ttf" };
+// The faces the page has, each cut by web/make-faces from a face Debian
+// ships into slices under fonts/FACE/, by the letter of the library's face
+// it stands for.
+const faceFiles = { E: "hei", F: "song", H: "kai" };
 const defaultFace = "F";
 
 function radio(name, value, dataset, checked, item) {
@@ -238,4 +495,9 @@ async function fillLists() {
   return true;
 }
 
-fillLists().then((filled) => { if (filled) start(false); });
+fillLists().then((filled) => {
+  if (!filled)
+    return;
+  restore();
+  start(false);
+});

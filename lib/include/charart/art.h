@@ -23,6 +23,10 @@ class OutputFile;
 // grid's size.
 struct ArtPicture {
     std::string path;               // empty: none
+    // A picture already decoded, by a front end that reads pictures
+    // itself (the web page, through the browser; see settledPixel()):
+    // used when no path is named, as it is, whatever the options below.
+    std::shared_ptr<const Bitmap> bitmap;
     // A percent of white, as PictureOptions::threshold says.
     std::optional<int> threshold;
     // How its tones become ink and paper, and how many levels they take,
@@ -49,6 +53,11 @@ struct DrawingOptions {
     Colour ink = kBlack;
     std::string faceName;           // replaces the font choice's face name when set
     std::optional<FontFile> fontFile;  // replaces both when set
+    // Faces that draw what fontFile's face lacks, in this order, before any
+    // the font configuration adds: a front end without fontconfig (the web
+    // page) names its own, and a face cut into slices is named slice by
+    // slice.
+    std::vector<FontFile> fallbackFiles;
     GridOptions grid;               // the window's single column by default
     // A cell this many pixels square (kSmallestPixelCell up) in place of the
     // size choice's; 0 for the size choice.

@@ -21,6 +21,14 @@ inline constexpr Colour makeColour(std::uint8_t red, std::uint8_t green, std::ui
 {
     return Colour(red) | Colour(green) << 8 | Colour(blue) << 16;
 }
+// A decoded pixel, red, green, blue and alpha bytes in that order, as the
+// art takes it: one less than half opaque is paper (exactly white), any
+// other keeps its colour and loses its alpha.
+inline constexpr Colour settledPixel(const std::uint8_t* rgba)
+{
+    return rgba[3] < 128 ? kWhite : makeColour(rgba[0], rgba[1], rgba[2]);
+}
+
 inline constexpr std::uint8_t redOf(Colour c) { return std::uint8_t(c); }
 inline constexpr std::uint8_t greenOf(Colour c) { return std::uint8_t(c >> 8); }
 inline constexpr std::uint8_t blueOf(Colour c) { return std::uint8_t(c >> 16); }

@@ -5,6 +5,7 @@
 // and hand it to a Conversion, which resolves the plan and the style and
 // chooses how the art is drawn.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct ConversionRequest {
     int fontChoice = 5;
     std::string faceName;
     std::optional<FontFile> fontFile;
+    // Faces that draw what the font file's face lacks, in this order (see
+    // DrawingOptions::fallbackFiles).
+    std::vector<FontFile> fallbackFiles;
     int sizeChoice = 0;
     int ppi = kDefaultPpi;  // for the character height only
     // A cell this many pixels square in place of the size choice's (see
@@ -48,6 +52,8 @@ struct ConversionRequest {
     // The picture the art is drawn on (a path; empty for none), and what
     // is done to it (see ArtPicture).
     std::string picture;
+    // Or a picture already decoded (see ArtPicture::bitmap).
+    std::shared_ptr<const Bitmap> pictureBitmap;
     bool fit = false;
     std::optional<int> threshold;
     std::optional<ToneMethod> tone;
