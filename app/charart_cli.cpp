@@ -25,6 +25,7 @@
 #include "cli_options.h"
 #include "charart/art.h"
 #include "charart/error.h"
+#include "charart/missing_faces.h"
 #include "messages.h"
 #include "charart/font_library.h"
 #include "charart/image_writer.h"
@@ -242,6 +243,8 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
         checkImageSize(image->path(), size.width, size.height);
     }
     warnIfRowsWillNotLineUp(options, inputs);
+    for (const std::string& warning : missingFaceWarnings(plan))
+        complain("warning: " + warning);
 
     if (picture) {
         draw(plan, *picture);

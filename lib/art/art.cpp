@@ -11,6 +11,7 @@
 
 #include "art/canvas.h"
 #include "art/plan.h"
+#include "art/row_drawing.h"
 #include "fonts/font.h"
 #include "charart/bmp_reader.h"
 #include "charart/image_writer.h"
@@ -75,8 +76,7 @@ bool drawNextRow(Canvas& canvas, GridWalker& walker, std::vector<GridWalker::Cel
 {
     if (!walker.next(cells))
         return false;
-    for (const GridWalker::Cell& cell : cells)
-        canvas.textOut(cell.column * pitch, top, cell.unit);
+    drawCells(canvas, cells, top, pitch, walker.horizontal());
     return true;
 }
 

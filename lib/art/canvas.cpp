@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "fonts/font.h"
+#include "fonts/shaping.h"
 #include "charart/settings.h"
+#include "text/clusters.h"
 #include "text/units.h"
 
 namespace charart {
@@ -19,6 +21,14 @@ void Canvas::setBand(long long originY, long long surfaceHeight)
 // Each font's glyphs stand on its own baseline: one em box tall, with its
 // ideographs centred, like the box the text fills.
 TextLayout Canvas::layout(std::string_view text)
+{
+    if (drawsByCharacter(text))
+        return characterLayout(text);
+    const std::string normal = composed(text);
+    return drawsByCharacter(normal) ? characterLayout(normal) : shapedLayout(normal);
+}
+
+TextLayout Canvas::characterLayout(std::string_view text)
 {
     TextLayout out;
     out.reach = {0, font().height()};
@@ -43,9 +53,13 @@ TextLayout Canvas::layout(std::string_view text)
 Reach Canvas::reachBound(std::string_view characters)
 {
     const int cell = std::exchange(cell_, 0);
-    Reach bound = layout(characters).reach;
+    Reach bound = characterLayout(characters).reach;
     cell_ = cell;
     bound.bottom = std::max(bound.bottom, cell_);
+    // A shaped cluster keeps within its box unless it is taller than the
+    // box, and then starts at its top.
+    if (mayNeedShaping(characters))
+        bound.bottom = std::max(bound.bottom, 3 * font().height());
     return bound;
 }
 

@@ -60,6 +60,9 @@ public:
     void setCell(int size) { cell_ = size; }
 
     TextLayout layout(std::string_view text);
+    // A run of clusters of a joining script in logical order, shaped whole
+    // and centred in `span` pixels.
+    TextLayout runLayout(std::string_view text, int span);
     void textOut(long long x, long long y, const TextLayout& layout);
 
     // The same, for a text laid out only for the one use.
@@ -96,6 +99,8 @@ private:
     long long targetWidth() const { return bitmap_ ? bitmap_->width() : band_->width(); }
     long long targetHeight() const { return bitmap_ ? bitmap_->height() : band_->height(); }
     void fitInCell(TextLayout& layout);
+    TextLayout shapedLayout(std::string_view text);
+    TextLayout characterLayout(std::string_view text);
 
     Bitmap* bitmap_ = nullptr;
     InkBand* band_ = nullptr;

@@ -99,15 +99,21 @@ int gbkByteWidth(char32_t c)
     return 2;
 }
 
+bool UnitCursor::singleByte(std::size_t start, std::size_t end) const
+{
+    std::size_t pos = start;
+    return gbkByteWidth(nextCodePoint(text_, pos)) == 1 && pos == end;
+}
+
 bool UnitCursor::next(std::string_view& unit)
 {
     if (pos_ >= text_.size())
         return false;
     const std::size_t start = pos_;
-    const char32_t first = nextCodePoint(text_, pos_);
-    if (gbkByteWidth(first) == 1 && pos_ < text_.size()) {
-        std::size_t after = pos_;
-        if (gbkByteWidth(nextCodePoint(text_, after)) == 1)
+    pos_ = clusters_.clusterEnd(start);
+    if (singleByte(start, pos_) && pos_ < text_.size()) {
+        const std::size_t after = clusters_.clusterEnd(pos_);
+        if (singleByte(pos_, after))
             pos_ = after;
     }
     unit = text_.substr(start, pos_ - start);
