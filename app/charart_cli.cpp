@@ -236,6 +236,8 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
     const bool inkFromPicture = style.colours && style.colours->ink.fromPicture;
     if (options.backgroundFile && (image || inkFromPicture) && !picture)
         picture = readPictureFile(*options.backgroundFile, pictureOptions);
+    if (plan.options().glyphColours && !picture)
+        picture = options.backgroundFile ? readPictureFile(*options.backgroundFile, pictureOptions) : plan.blankSurface();
     if (picture && image) {
         checkImageSize(image->path(), picture->width(), picture->height());
     } else if (image) {
@@ -389,6 +391,7 @@ int runChecked(const std::vector<std::string>& arguments)
     drawing.faceName = commandLine.toUtf8(options.faceName, "--font");
     warnIfFaceIsUnknown(fonts, drawing.faceName);
     drawing.fontFile = options.fontFile;
+    drawing.glyphColours = options.ink && options.ink->fromGlyphs;
     drawing.grid.pieceColumns = pieceColumns(options.format, inputs.foreground, inputs.background);
 
     // --fit makes the art the scaled picture's size, so that picture is

@@ -45,6 +45,7 @@ Canvas canvasFor(const ArtPlan& plan, Surface& surface)
     Canvas canvas(surface, plan.state().faces);
     canvas.setInk(plan.options().ink);
     canvas.setCell(plan.pitch());
+    canvas.setGlyphColours(plan.options().glyphColours);
     return canvas;
 }
 

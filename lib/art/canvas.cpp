@@ -228,9 +228,11 @@ void Canvas::drawInk(long long x, long long y, const TextLayout& layout)
     forEachGlyphRow(x, y, layout, [&](const Glyph& g, long long gx, long long gy, long long sy, long long xBegin,
                                       long long xEnd) {
         Colour* line = bitmap_->row(int(sy - originY_));
+        const bool own = glyphColours_ && !g.colours.empty();
         for (long long column = xBegin; column < xEnd; ++column)
             if (g.inkAt(int(column), int(sy - gy)))
-                line[gx + column] = ink_;
+                line[gx + column] = own ? g.colours[std::size_t(sy - gy) * std::size_t(g.width) + std::size_t(column)]
+                                        : ink_;
     });
 }
 

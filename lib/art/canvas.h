@@ -50,6 +50,8 @@ public:
     Canvas(InkBand& band, Faces& faces) : band_(&band), faces_(faces), surfaceHeight_(band.height()) {}
 
     void setInk(Colour ink) { ink_ = ink; }
+    // Whether a colour glyph draws in its own colours rather than the ink's.
+    void setGlyphColours(bool own) { glyphColours_ = own; }
 
     void setBand(long long originY, long long surfaceHeight);
 
@@ -106,6 +108,7 @@ private:
     InkBand* band_ = nullptr;
     Faces& faces_;
     Colour ink_ = kBlack;
+    bool glyphColours_ = false;
     int cell_ = 0;
     long long originY_ = 0;
     long long surfaceHeight_;

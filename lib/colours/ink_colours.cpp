@@ -25,6 +25,10 @@ InkColours inkColoursNamed(std::string_view text, std::string_view option)
         colours.fromPicture = true;
         return colours;
     }
+    if (text == "glyph") {
+        colours.fromGlyphs = true;
+        return colours;
+    }
     if (text == "rainbow") {
         colours.stops = kRainbow;
         return colours;
@@ -37,7 +41,7 @@ InkColours inkColoursNamed(std::string_view text, std::string_view option)
         if (!colour)
             throw Error(Error::Kind::Usage, "invalid " + std::string(option) + " colour '" + std::string(name) +
                                                 "': use a CSS colour name or #rrggbb, a comma-separated list of "
-                                                "them, rainbow or picture");
+                                                "them, rainbow, picture or glyph");
         colours.stops.push_back(*colour);
         if (comma == std::string_view::npos)
             break;
@@ -114,7 +118,7 @@ Colour InkPainter::along(double position) const
 
 Colour InkPainter::at(long long x, long long y, const MaskRow& row) const
 {
-    if (colours_.fromPicture) {
+    if (colours_.fromPicture || colours_.fromGlyphs) {
         // Outside the picture there is no colour to take.
         const Colour under = row.colourAt(x);
         return under == kInvalidColour ? kBlack : under;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "charart/bitmap.h"
+
 namespace charart {
 
 void takeColourGlyph(FT_GlyphSlot slot, int pixelHeight, int ascent, Glyph& glyph)
@@ -50,7 +52,10 @@ void takeColourGlyph(FT_GlyphSlot slot, int pixelHeight, int ascent, Glyph& glyp
             const auto straight = [&](unsigned long sum) {
                 return std::uint8_t(std::min(255UL, sum * 255 / alpha));
             };
-            glyph.colours[bit] = makeColour(straight(red), straight(green), straight(blue));
+            // Pure white is the surface's blank, so white ink is kept a shade
+            // off it.
+            const Colour own = makeColour(straight(red), straight(green), straight(blue));
+            glyph.colours[bit] = own == kWhite ? makeColour(0xFE, 0xFE, 0xFE) : own;
         }
     }
 }

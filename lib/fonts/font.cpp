@@ -17,6 +17,7 @@
 
 #include "charart/owned.h"
 #include "fonts/colour_glyph.h"
+#include "fonts/shaping.h"
 #include "charart/error.h"
 
 namespace charart {
@@ -260,8 +261,13 @@ Glyph Font::render(char32_t c)
     ++rendered_;
     Glyph chosen;
     std::size_t chosenFace = kNoFace;
+    // An emoji is looked for in colour faces first.
+    bool found = false;
+    for (int pass = prefersColourGlyph(c) ? 0 : 1; pass < 2 && !found; ++pass) {
     for (std::size_t i = 0; const FaceSource* source = faces_->at(i); ++i) {
         if (!source->mayHave(c))
+            continue;
+        if (pass == 0 && !(openFace(i) && FT_HAS_COLOR(openFace(i))))
             continue;
         FT_Face face = openFace(i);
         if (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0)
@@ -274,8 +280,11 @@ Glyph Font::render(char32_t c)
             chosen = std::move(candidate);
             chosenFace = i;
         }
-        if (good)
+        if (good) {
+            found = true;
             break;
+        }
+    }
     }
     if (chosenFace == kNoFace) {
         // A blank character no face maps (a tab, say) stays blank rather than

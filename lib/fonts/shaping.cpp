@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/uchar.h>
 
 #include <new>
 #include <vector>
@@ -54,7 +55,13 @@ ShapedRun Shaper::shape(std::string_view text)
     for (std::size_t pos = 0; pos < text.size();)
         characters.push_back(nextCodePoint(text, pos));
 
+    // An emoji sequence looks for a colour face first.
+    bool emoji = false;
+    for (char32_t c : characters)
+        emoji = emoji || c == 0xFE0F || prefersColourGlyph(c);
     std::size_t chosen = 0;
+    bool found = false;
+    for (int pass = emoji ? 0 : 1; pass < 2 && !found; ++pass) {
     for (std::size_t i = 0;; ++i) {
         const FaceSource* source = font_.faces()->at(i);
         if (!source)
@@ -63,7 +70,7 @@ ShapedRun Shaper::shape(std::string_view text)
         for (char32_t c : characters)
             listed = listed && (ignorable(c) || source->mayHave(c));
         FT_Face face = listed ? font_.face(i) : nullptr;
-        if (!face)
+        if (!face || (pass == 0 && !FT_HAS_COLOR(face)))
             continue;
         bool all = true;
         for (char32_t c : characters)
@@ -73,8 +80,10 @@ ShapedRun Shaper::shape(std::string_view text)
             }
         if (all) {
             chosen = i;
+            found = true;
             break;
         }
+    }
     }
     ShapedRun run;
     FT_Face face = font_.face(chosen);
@@ -134,6 +143,11 @@ bool mayNeedShaping(std::string_view characters)
             return true;
     }
     return false;
+}
+
+bool prefersColourGlyph(char32_t c)
+{
+    return c >= 0x2000 && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION);
 }
 
 bool joins(char32_t c)

@@ -50,6 +50,10 @@ bool drawsByCharacter(std::string_view unit);
 // Whether any unit of a text with these characters may need shaping.
 bool mayNeedShaping(std::string_view characters);
 
+// Whether the character shows as an emoji by default, so a colour face is
+// preferred for it.
+bool prefersColourGlyph(char32_t c);
+
 // Whether the character belongs to a script whose letters join (Arabic,
 // Syriac, N'Ko, Mongolian), so a word of it is shaped whole.
 bool joins(char32_t c);

@@ -326,8 +326,8 @@ public:
             if (style.colours->paper)
                 paper = hexColour(*style.colours->paper);
             // A gradient is the group's fill, so the rects stay as they
-            // are; only a picture's colours need a fill a run.
-            if (ink.fromPicture) {
+            // are; only a picture's or the glyphs' colours need a fill a run.
+            if (ink.fromPicture || ink.fromGlyphs) {
                 painter_.emplace(ink, style.size);
             } else if (ink.stops.size() > 1) {
                 defs = svgGradient(ink, style.size, n);

@@ -56,6 +56,11 @@ bool mayNeedShaping(std::string_view)
     return false;
 }
 
+bool prefersColourGlyph(char32_t)
+{
+    return false;
+}
+
 bool joins(char32_t)
 {
     return false;

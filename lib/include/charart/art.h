@@ -60,6 +60,8 @@ struct DrawingOptions {
     // grid: a picture drawn on whole sets its own size here, so that none
     // of it is cut off.
     ArtSize atLeast;
+    // Colour glyphs draw in their own colours, on a surface held in colour.
+    bool glyphColours = false;
 };
 
 // How big the surface the art is drawn on is, in pixels.

@@ -20,6 +20,9 @@ struct InkColours {
     GradientDirection direction = GradientDirection::Horizontal;
     // Each ink piece takes the colour of the surface under it.
     bool fromPicture = false;
+    // Each ink piece takes the colour of the glyph drawn there: a colour
+    // glyph's (an emoji's) own, black for any other.
+    bool fromGlyphs = false;
 };
 
 // Colours for the art as a whole: its ink, and the paper under it (the
