@@ -62,8 +62,8 @@ public:
     void setCell(int size) { cell_ = size; }
 
     TextLayout layout(std::string_view text);
-    // A run of clusters of a joining script in logical order, shaped whole
-    // and centred in `span` pixels.
+    // A run of clusters in logical order, shaped whole and centred in `span`
+    // pixels.
     TextLayout runLayout(std::string_view text, int span);
     void textOut(long long x, long long y, const TextLayout& layout);
 

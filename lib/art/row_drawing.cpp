@@ -10,10 +10,10 @@ namespace charart {
 
 namespace {
 
-bool joinsFirst(std::string_view unit)
+bool startsRun(std::string_view unit)
 {
     std::size_t pos = 0;
-    return !unit.empty() && joins(nextCodePoint(unit, pos));
+    return !unit.empty() && drawnAsRun(nextCodePoint(unit, pos));
 }
 
 }  // namespace
@@ -31,13 +31,21 @@ void drawCells(Canvas& canvas, const std::vector<GridWalker::Cell>& cells, long 
     for (const GridWalker::Cell& cell : cells)
         units.push_back(cell.unit);
     const std::vector<std::size_t> order = visualOrder(units);
+    // The units of the words of a script drawn as runs, and the spaces
+    // between them.
+    std::vector<bool> joined(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i)
+        joined[i] = startsRun(units[i]);
+    for (std::size_t i = 1; i + 1 < units.size(); ++i)
+        if (joined[i - 1] && joined[i + 1] && units[i].find_first_not_of(' ') == std::string_view::npos)
+            joined[i] = true;
     for (std::size_t k = 0; k < order.size();) {
         const std::string_view unit = units[order[k]];
-        // Neighbours on screen that are neighbours in the text, too, in a
-        // joining script: one word, whichever way it runs.
+        // Neighbours on screen that are neighbours in the text, too, in such
+        // a script: one run, whichever way it goes, shaped whole.
         std::size_t end = k + 1;
-        if (joinsFirst(unit)) {
-            while (end < order.size() && joinsFirst(units[order[end]]) &&
+        if (joined[order[k]]) {
+            while (end < order.size() && joined[order[end]] &&
                    (end == k + 1 ? order[end] + 1 == order[k] || order[end] == order[k] + 1
                                  : order[end] + order[end - 2] == 2 * order[end - 1]))
                 ++end;

@@ -150,9 +150,9 @@ bool prefersColourGlyph(char32_t c)
     return c >= 0x2000 && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION);
 }
 
-bool joins(char32_t c)
+bool drawnAsRun(char32_t c)
 {
-    return (c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+    return (c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F) || (c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
            (c >= 0x1800 && c <= 0x18AF) || (c >= 0x10F30 && c <= 0x10F6F);
 }
 

@@ -54,8 +54,10 @@ bool mayNeedShaping(std::string_view characters);
 // preferred for it.
 bool prefersColourGlyph(char32_t c);
 
-// Whether the character belongs to a script whose letters join (Arabic,
-// Syriac, N'Ko, Mongolian), so a word of it is shaped whole.
-bool joins(char32_t c);
+// Whether the character belongs to a script that a line draws as one shaped
+// run rather than a cell a letter: those whose letters join (Arabic,
+// Syriac, N'Ko, Mongolian), and Hebrew, whose letters sit as close as
+// theirs and are read in the same direction.
+bool drawnAsRun(char32_t c);
 
 }  // namespace charart

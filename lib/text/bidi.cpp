@@ -22,6 +22,20 @@ bool mayBeRightToLeft(char32_t c)
 
 }  // namespace
 
+bool hasRightToLeft(std::string_view text)
+{
+    // Every such character is at least two bytes, led by 0xD6 or more.
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0xD6) {
+            ++pos;
+            continue;
+        }
+        if (mayBeRightToLeft(nextCodePoint(text, pos)))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
 {
     std::vector<std::size_t> order(units.size());

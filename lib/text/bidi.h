@@ -13,4 +13,7 @@ namespace charart {
 // without being looked at further.
 std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units);
 
+// Whether a text holds any character that may run right to left.
+bool hasRightToLeft(std::string_view text);
+
 }  // namespace charart

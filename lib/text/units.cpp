@@ -2,10 +2,12 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cstdint>
 #include <vector>
 
 #include "charart/text_encoding.h"
+#include "text/bidi.h"
 
 namespace charart {
 
@@ -99,11 +101,25 @@ int gbkByteWidth(char32_t c)
     return 2;
 }
 
+UnitCursor::UnitCursor(std::string_view text)
+    : text_(text), clusters_(text), strictPairs_(hasRightToLeft(text))
+{
+}
+
 bool UnitCursor::singleByte(std::size_t start, std::size_t end) const
 {
     std::size_t pos = start;
     return gbkByteWidth(nextCodePoint(text_, pos)) == 1 && pos == end;
 }
+
+namespace {
+
+int kindOf(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) ? 1 : std::isdigit(static_cast<unsigned char>(c)) ? 2 : 0;
+}
+
+}  // namespace
 
 bool UnitCursor::next(std::string_view& unit)
 {
@@ -113,7 +129,8 @@ bool UnitCursor::next(std::string_view& unit)
     pos_ = clusters_.clusterEnd(start);
     if (singleByte(start, pos_) && pos_ < text_.size()) {
         const std::size_t after = clusters_.clusterEnd(pos_);
-        if (singleByte(pos_, after))
+        if (singleByte(pos_, after) &&
+            (!strictPairs_ || (kindOf(text_[start]) != 0 && kindOf(text_[start]) == kindOf(text_[pos_]))))
             pos_ = after;
     }
     unit = text_.substr(start, pos_ - start);

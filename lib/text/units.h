@@ -24,7 +24,7 @@ int gbkByteWidth(char32_t c);
 // last) stands alone. Units are views into the walked text.
 class UnitCursor {
 public:
-    explicit UnitCursor(std::string_view text) : text_(text), clusters_(text) {}
+    explicit UnitCursor(std::string_view text);
     bool next(std::string_view& unit);
 
 private:
@@ -34,6 +34,10 @@ private:
     std::string_view text_;
     ClusterCursor clusters_;
     std::size_t pos_ = 0;
+    // In a line with right-to-left text, only letters pair with letters and
+    // digits with digits, so a unit never holds characters that run in
+    // different directions.
+    bool strictPairs_ = false;
 };
 
 std::vector<std::string_view> splitUnits(std::string_view text);

@@ -36,6 +36,11 @@ std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
     return order;
 }
 
+bool hasRightToLeft(std::string_view)
+{
+    return false;
+}
+
 struct Shaper::Faces {};
 
 Shaper::Shaper(Font& font) : font_(font) {}
@@ -61,7 +66,7 @@ bool prefersColourGlyph(char32_t)
     return false;
 }
 
-bool joins(char32_t)
+bool drawnAsRun(char32_t)
 {
     return false;
 }
