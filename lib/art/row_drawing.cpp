@@ -10,10 +10,10 @@ namespace charart {
 
 namespace {
 
-bool startsRun(std::string_view unit)
+int scriptOf(std::string_view unit)
 {
     std::size_t pos = 0;
-    return !unit.empty() && drawnAsRun(nextCodePoint(unit, pos));
+    return unit.empty() ? 0 : runScript(nextCodePoint(unit, pos));
 }
 
 }  // namespace
@@ -32,20 +32,21 @@ void drawCells(Canvas& canvas, const std::vector<GridWalker::Cell>& cells, long 
         units.push_back(cell.unit);
     const std::vector<std::size_t> order = visualOrder(units);
     // The units of the words of a script drawn as runs, and the spaces
-    // between them.
-    std::vector<bool> joined(units.size());
+    // between two words of one such script.
+    std::vector<int> script(units.size());
     for (std::size_t i = 0; i < units.size(); ++i)
-        joined[i] = startsRun(units[i]);
+        script[i] = scriptOf(units[i]);
     for (std::size_t i = 1; i + 1 < units.size(); ++i)
-        if (joined[i - 1] && joined[i + 1] && units[i].find_first_not_of(' ') == std::string_view::npos)
-            joined[i] = true;
+        if (script[i - 1] != 0 && script[i - 1] == script[i + 1] &&
+            units[i].find_first_not_of(' ') == std::string_view::npos)
+            script[i] = script[i - 1];
     for (std::size_t k = 0; k < order.size();) {
         const std::string_view unit = units[order[k]];
         // Neighbours on screen that are neighbours in the text, too, in such
         // a script: one run, whichever way it goes, shaped whole.
         std::size_t end = k + 1;
-        if (joined[order[k]]) {
-            while (end < order.size() && joined[order[end]] &&
+        if (script[order[k]] != 0) {
+            while (end < order.size() && script[order[end]] == script[order[k]] &&
                    (end == k + 1 ? order[end] + 1 == order[k] || order[end] == order[k] + 1
                                  : order[end] + order[end - 2] == 2 * order[end - 1]))
                 ++end;

@@ -150,10 +150,22 @@ bool prefersColourGlyph(char32_t c)
     return c >= 0x2000 && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION);
 }
 
-bool drawnAsRun(char32_t c)
+int runScript(char32_t c)
 {
-    return (c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F) || (c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-           (c >= 0x1800 && c <= 0x18AF) || (c >= 0x10F30 && c <= 0x10F6F);
+    enum { Other, Hebrew, Arabic, Syriac, Nko, Mongolian, HanifiRohingya };
+    if ((c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F))
+        return Hebrew;
+    if ((c >= 0x0700 && c <= 0x074F) || (c >= 0x0860 && c <= 0x086F))
+        return Syriac;
+    if (c >= 0x07C0 && c <= 0x07FF)
+        return Nko;
+    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+        return Arabic;
+    if (c >= 0x1800 && c <= 0x18AF)
+        return Mongolian;
+    if (c >= 0x10D00 && c <= 0x10D3F)
+        return HanifiRohingya;
+    return Other;
 }
 
 }  // namespace charart

@@ -58,6 +58,9 @@ bool prefersColourGlyph(char32_t c);
 // run rather than a cell a letter: those whose letters join (Arabic,
 // Syriac, N'Ko, Mongolian), and Hebrew, whose letters sit as close as
 // theirs and are read in the same direction.
-bool drawnAsRun(char32_t c);
+// Characters of one such script share a number, other than 0; any other
+// character is 0.
+int runScript(char32_t c);
+inline bool drawnAsRun(char32_t c) { return runScript(c) != 0; }
 
 }  // namespace charart

@@ -66,9 +66,9 @@ bool prefersColourGlyph(char32_t)
     return false;
 }
 
-bool drawnAsRun(char32_t)
+int runScript(char32_t)
 {
-    return false;
+    return 0;
 }
 
 }  // namespace charart
