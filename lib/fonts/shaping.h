@@ -39,7 +39,7 @@ public:
 
 private:
     struct Faces;
-    Font& font_;
+    [[maybe_unused]] Font& font_;  // unused where the page draws without shaping
     std::unique_ptr<Faces> faces_;
 };
 
