@@ -236,7 +236,7 @@ void writeArt(const cli::Options& options, const ArtPlan& plan, const PictureOpt
     const bool inkFromPicture = style.colours && style.colours->ink.fromPicture;
     if (options.backgroundFile && (image || inkFromPicture) && !picture)
         picture = readPictureFile(*options.backgroundFile, pictureOptions);
-    if (plan.options().glyphColours && !picture)
+    if (style.colours && style.colours->ink.fromGlyphs && !picture)
         picture = options.backgroundFile ? readPictureFile(*options.backgroundFile, pictureOptions) : plan.blankSurface();
     if (picture && image) {
         checkImageSize(image->path(), picture->width(), picture->height());
