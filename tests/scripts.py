@@ -117,6 +117,18 @@ class Clusters(unittest.TestCase):
             self.assertEqual(len(rows[0]), 3 * PITCH)
 
 
+    def test_a_fill_string_takes_the_columns_of_its_clusters(self):
+        # Two cells of 18 pieces, in 80 columns of two-column pieces: one
+        # band of 18 rows, where counting every character's columns would
+        # wrap the second cell onto a band of its own.
+        with tempfile.TemporaryDirectory() as folder:
+            for fill in ["\U0001f468\u200d\U0001f469\u200d\U0001f467", "\U0001f1e8\U0001f1f3", "e\u0301e\u0301"]:
+                with self.subTest(fill=fill):
+                    r = run(["-H", "-w", "80", "--fg", fill, "--bg", "  "], "墨墨", folder)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(len(r.stdout.decode().splitlines()), 18)
+
+
 class RightToLeft(unittest.TestCase):
     def test_an_arabic_word_joins_as_hb_view_draws_it(self):
         with tempfile.TemporaryDirectory() as folder:
