@@ -107,10 +107,11 @@ fuzz: fuzz-build
 # figures and how to read them are in bench/README.md. BENCH_FLAGS go to the
 # benchmark program (e.g. --benchmark_filter=Floor), COMPARE_FLAGS to the
 # comparison (e.g. --runs 9 or --quick), LAYOUT_FLAGS to the layouts'
-# figures (e.g. --runs 5).
+# figures (e.g. --runs 5), PICTURES_FLAGS to the pictures' (e.g. --before OLD-CLI).
 BENCH_FLAGS ?=
 COMPARE_FLAGS ?=
 LAYOUT_FLAGS ?=
+PICTURES_FLAGS ?=
 bench: deps web
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCHARART_BUILD_BENCH=ON \
 	  -DCHARART_BUILD_UI=ON -DCHARART_BUILD_TESTS=OFF $(CMAKE_FLAGS)
@@ -122,6 +123,7 @@ bench: deps web
 	bench/layout.py --cli $(BUILD)-bench/app/charart-cli $(LAYOUT_FLAGS)
 	bench/fonts.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_startup_floor
 	bench/pipeline.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
+	bench/pictures.py --cli $(BUILD)-bench/app/charart-cli $(PICTURES_FLAGS)
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 	bench/click_to_paste.py --charart $(BUILD)-bench/app/charart --cli $(BUILD)-bench/app/charart-cli
 	bench/web.py --site $(BUILD)-web --cli $(BUILD)-bench/app/charart-cli

@@ -2,6 +2,7 @@
 
 #include "charart/colours.h"
 #include "charart/formats.h"
+#include "charart/picture_file.h"
 #include "charart/settings.h"
 
 namespace charart::cli {
@@ -34,6 +35,11 @@ std::string sizePoints()
 std::string formatNames()
 {
     return listed(kFormatTable, [](const FormatEntry& e) { return std::string(e.name); }, "or");
+}
+
+std::string ditherNames()
+{
+    return listed(kDitherTable, [](const DitherEntry& e) { return std::string(e.name); }, "or");
 }
 
 namespace {
@@ -80,7 +86,23 @@ std::vector<ValueChoice> inkChoices()
 
 std::vector<ValueChoice> gradientChoices()
 {
-    return {{"horizontal", "left to right"}, {"vertical", "top to bottom"}, {"diagonal", "top left to bottom right"}};
+    std::vector<ValueChoice> choices;
+    for (const GradientEntry& entry : kGradientTable)
+        choices.push_back({std::string(entry.name), std::string(entry.meaning)});
+    return choices;
+}
+
+std::vector<ValueChoice> ditherChoices()
+{
+    std::vector<ValueChoice> choices;
+    for (const DitherEntry& entry : kDitherTable)
+        choices.push_back({std::string(entry.name), std::string(entry.meaning)});
+    return choices;
+}
+
+std::vector<ValueChoice> thresholdChoices()
+{
+    return {{"auto", "the Otsu threshold of the picture"}};
 }
 
 std::vector<ValueChoice> colourWhenChoices()
@@ -171,8 +193,8 @@ std::vector<OptionRow> makeOptions()
          [] { return colourChoices(); }},
         {OptionId::Colour, '\0', "color", "WHEN", "colour ansi: auto, always or never (default auto)",
          "Whether the ansi format shows the --ink and --paper colours. auto, the default: only when "
-         "standard output is a terminal and NO_COLOR is not set (or empty). always: also in a pipe or a "
-         "file; --color alone means always. never: reverse video, as without colours. Colour is 24-bit when "
+         "standard output is a terminal, TERM is not dumb and NO_COLOR is not set (or empty). always: also "
+         "in a pipe or a file; --color alone means always. never: reverse video, as without colours. Colour is 24-bit when "
          "COLORTERM is truecolor or 24bit, else the nearest colours of the 256-colour palette. The html and "
          "svg formats always carry the chosen colours. --colour is the same option.",
          colourWhenChoices, false, "always", "colour"},
@@ -193,7 +215,8 @@ std::vector<OptionRow> makeOptions()
          "Draw on this picture, the grid laid from its top-left corner: a BMP, PNG, JPEG, GIF (its first "
          "frame) or WebP (the first frame of an animation), told apart by their content, not their names; "
          "content that is none of the others is read as a BMP. A pixel less than half opaque is paper, "
-         "pure white; every pixel that is not pure white is ink. The picture bounds the surface, and "
+         "pure white; every other pixel that is not pure white is ink, unless --fit, --threshold, --dither "
+         "or --outline makes the picture's tones ink and paper. The picture bounds the surface, and "
          "cells and pixels outside it read as ink. Without it the surface is pure white and exactly as "
          "wide and as tall as the grid, so a drawing saved with --image holds the art and no margin. A "
          "picture of more than 64 megapixels is refused before it is loaded, and a damaged one fails with "
@@ -201,19 +224,62 @@ std::vector<OptionRow> makeOptions()
          "error.",
          {}, true},
         {OptionId::Threshold, '\0', "threshold", "PERCENT",
-         "with -b: a pixel darker than PERCENT of white is ink, the rest paper",
+         "with -b: a pixel darker than PERCENT of white is ink, the rest paper; auto: the Otsu threshold",
          "With -b, a pixel whose brightness (its luma, 0.299 red + 0.587 green + 0.114 blue) is below "
-         "PERCENT of white's is ink, and every other pixel is paper, pure white; PERCENT is a whole number "
-         "from 0 to 100. Photographs need it; drawings and pictures made for the program do not. Without "
-         "it only a pure white pixel is paper. Without -b it is a usage error.",
-         {}},
+         "PERCENT of white's is ink, keeping its colour, and every other pixel is paper, pure white; PERCENT "
+         "is a whole number from 0 to 100. auto cuts at Otsu's threshold instead, the brightness that parts "
+         "the picture's pixels into two groups as distinct as they can be. Without it only a pure white "
+         "pixel is paper, unless --fit makes the tones ink and paper; --threshold 100 keeps that rule with "
+         "--fit. It does not go with --dither or --outline. Without -b it is a usage error.",
+         thresholdChoices},
         {OptionId::Fit, '\0', "fit", "",
-         "with -b: scale the picture to the width and show all of it",
+         "with -b: scale the picture to the width, show all of it and give it its tones",
          "With -b, scale the picture, keeping its aspect ratio, to as many pixels across as the width "
          "(see -w) has room for pieces, and make the art large enough to show all of the picture, "
-         "however little the text covers: charart-cli --fit -w 80 -b logo.png '' turns a logo into art "
-         "80 columns wide. With no width limit the picture keeps its size and still shows whole. The text "
-         "is drawn on the scaled picture. Without -b it is a usage error."},
+         "however little the text covers: charart-cli --fit -w 80 -b photo.jpg '' turns a photograph into art "
+         "80 columns wide. Unless --threshold, --dither or --outline says otherwise, the scaled picture's "
+         "tones become ink and paper by themselves: a photograph is dithered (Floyd–Steinberg), so that "
+         "its pieces of ink are as dense as it is dark, while a flat picture (a logo, a drawing, a "
+         "screenshot of text) is cut at Otsu's threshold, so its flat areas stay clean. A picture is flat "
+         "when its 16 most common colours cover at least 85 % of it, colours alike when each channel "
+         "agrees in its top 5 bits (32 levels), so JPEG's noise does not count; a photograph's light and "
+         "grain spread it over many more. With no width "
+         "limit the picture keeps its size and still shows whole. The text is drawn on the scaled "
+         "picture, over the tones. Without -b it is a usage error."},
+        {OptionId::Dither, '\0', "dither", "METHOD",
+         "with -b: " + ditherNames() +
+             " (a cut); with --fit by default floyd-steinberg, or none for a flat picture, one whose 16 "
+             "commonest colours cover 85 %",
+         "With -b, make the picture's tones ink and paper, so that the art is as dark where the picture "
+         "is: floyd-steinberg, error diffusion, the finest tone, the default with --fit for a photograph; "
+         "atkinson, error diffusion that passes on three quarters of the error, so light and dark areas "
+         "come out cleaner; ordered, an 8×8 Bayer pattern, a regular texture that some chats show more "
+         "cleanly; none, cut at Otsu's threshold, as --threshold auto. Given, it applies to flat pictures "
+         "too. Without --fit the picture keeps its own size.",
+         ditherChoices},
+        {OptionId::Invert, '\0', "invert", "", "with -b: ink and paper swap roles",
+         "With -b, swap ink and paper once the picture's tones are decided, for a light subject on a dark "
+         "ground: every piece that would be paper is ink, in its pixel's colour, and every piece that "
+         "would be ink is paper. The text is drawn over the picture as ink, unchanged."},
+        {OptionId::Outline, '\0', "outline", "", "with -b: line art of the edges in the picture",
+         "With -b, draw the picture's edges only, as line art: Sobel's gradient of the picture at the art's "
+         "size, kept only along each edge's ridge so lines are one piece thick, then, as Canny does, edges "
+         "above a high threshold (Otsu's over the gradient) and those joined to them above half of it. "
+         "Flat areas are paper. It does not go with --threshold or --dither."},
+        {OptionId::Ramp, '\0', "ramp", "STRINGS",
+         "strings for tone levels, darkest first, all as wide (text and html)",
+         "Strings for tone levels, 2 to 16 of them, from the darkest to the lightest, separated by commas: the "
+         "first is the ink, the last the blank, and a dither (see --dither and --fit) spreads the picture's "
+         "tones over them all, so each piece is the string of its level. Every string must take as many columns "
+         "as a chat's CJK font draws them (ASCII characters and halfwidth forms one, other characters two, "
+         "as ■ and U+3000 are), or it is a usage error. The default is the pair ■ and U+3000. A ramp that "
+         "stays aligned in CJK chat fonts: '■,＃,＋,丶,　' (the last an ideographic space): each string is "
+         "one full width in Noto Sans CJK, WenQuanYi Zen Hei, AR PL UMing and AR PL UKai, and the "
+         "fullwidth ＃ and ＋ and the ideograph 丶 are two columns in terminals too, and none is punctuation, "
+         "which browsers may squeeze to half its width when two meet (．, 。); █▓▒░ are full width in Noto Sans CJK and "
+         "WenQuanYi Zen Hei, but AR PL UMing lacks ▒ and ░. For the text and html formats; it does not go "
+         "with --fg, --bg or the ansi and svg formats. With --ink picture the html page colours each piece "
+         "as the picture."},
         {OptionId::Image, '\0', "image", "FILE",
          "also save the drawing (PNG if FILE ends in .png, else BMP); an empty drawing, or one past BMP's "
          "4 GiB, fails before any output",

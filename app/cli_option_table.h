@@ -10,7 +10,7 @@ namespace charart::cli {
 // The command line's options, in one table: the parser, --help, the manual
 // page, the README's table and the shell completions are all made from it.
 // A new option is a row in kOptions (cli_option_table.cpp), a value here
-// and a case in parseOptions; the compiler points at a missing case.
+// and a binding in the group of options it belongs to (cli_options.h).
 enum class OptionId {
     Font,
     Size,
@@ -28,6 +28,10 @@ enum class OptionId {
     BackgroundFile,
     Threshold,
     Fit,
+    Dither,
+    Invert,
+    Outline,
+    Ramp,
     Image,
     Crlf,
     Ppi,
@@ -72,6 +76,7 @@ std::string fontLetters();
 std::string sizeLetters();
 std::string sizePoints();
 std::string formatNames();
+std::string ditherNames();
 
 // `table`'s entries as `name` gives them, in a list ending "… or z"
 // (`last` "or") or "… and z".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -138,42 +139,23 @@ int parseWholeNumber(const std::string& value, std::string_view option, int leas
     return number;
 }
 
-Options::ColourWhen parseColourWhen(const std::string& value)
+ToneMethod parseDither(const std::string& value)
 {
-    if (value == "auto")
-        return Options::ColourWhen::Auto;
-    if (value == "always")
-        return Options::ColourWhen::Always;
-    if (value == "never")
-        return Options::ColourWhen::Never;
-    throw usageError("invalid --color '" + value + "': use auto, always or never");
+    for (const DitherEntry& entry : kDitherTable)
+        if (value == entry.name)
+            return entry.method;
+    throw usageError("invalid --dither '" + value + "': use " + ditherNames());
 }
 
-// Writing one file twice, or over a file being read (the bitmap, the font
-// file, standard input), would lose one of them. Files are told apart by device and inode,
-// so another name, a hard link or a symbolic link is no way round it.
-void checkDistinctFiles(const Options& options)
+ColourOptions::When parseColourWhen(const std::string& value)
 {
-    std::vector<std::pair<std::string, std::string>> outputs;  // option, file
-    outputs.emplace_back("--output", options.outputFile);
-    if (options.imageFile)
-        outputs.emplace_back("--image", *options.imageFile);
-    if (options.imageFile && namesSameFile(options.outputFile, *options.imageFile))
-        throw usageError(options.outputFile == "-"
-                             ? "--image names standard output, where the rows go: '" + *options.imageFile + "'"
-                             : "--output and --image name the same file '" + options.outputFile + "'");
-    std::vector<std::pair<std::string, std::string>> inputs;
-    if (options.backgroundFile)
-        inputs.emplace_back("the picture being read", *options.backgroundFile);
-    if (options.fontFile)
-        inputs.emplace_back("the font file being read", options.fontFile->path);
-    for (const auto& [option, output] : outputs) {
-        for (const auto& [what, input] : inputs)
-            if (namesSameFile(output, input))
-                throw usageError(option + " names " + what + ", '" + input + "'");
-        if (namesStandardInput(output))
-            throw usageError(option + " names standard input, '" + output + "'");
-    }
+    if (value == "auto")
+        return ColourOptions::When::Auto;
+    if (value == "always")
+        return ColourOptions::When::Always;
+    if (value == "never")
+        return ColourOptions::When::Never;
+    throw usageError("invalid --color '" + value + "': use auto, always or never");
 }
 
 }  // namespace
@@ -191,13 +173,238 @@ std::string helpText()
     return help + "\n" + kHelpExitStatus;
 }
 
+const OptionBinder::Take& OptionBinder::take(OptionId id) const
+{
+    const Take& take = takes_[std::size_t(id)];
+    if (!take)
+        throw std::logic_error("no group binds option " + std::to_string(int(id)));
+    return take;
+}
+
+void TextOptions::bind(OptionBinder& binder)
+{
+    bindRamp(binder);
+    binder.value(OptionId::Foreground, [this](const std::string& value) {
+        ink = value;
+        inkGiven = true;
+    });
+    binder.value(OptionId::Background, [this](const std::string& value) {
+        blank = value;
+        blankGiven = true;
+    });
+}
+
+void TextOptions::bindRamp(OptionBinder& binder)
+{
+    binder.value(OptionId::Ramp, [this](const std::string& value) {
+        std::vector<std::string> ramp;
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = value.find(',', start);
+            ramp.push_back(value.substr(start, comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        if (ramp.size() < 2 || ramp.size() > std::size_t(kMostToneLevels))
+            throw usageError(rampProblem(ramp, "--ramp"));
+        rampInk = ramp.front();
+        rampBlank = ramp.back();
+        tones.assign(ramp.begin() + 1, ramp.end() - 1);
+        rampGiven = true;
+    });
+}
+
+void TextOptions::postParse(const std::vector<std::string>& words, const OutputOptions& output)
+{
+    if (rampGiven) {
+        if (inkGiven || blankGiven)
+            throw usageError("--ramp does not go with --fg and --bg: its first string is the ink, its last the blank");
+        if (output.format == ArtFormat::Ansi || output.format == ArtFormat::Svg)
+            throw usageError("--ramp applies to the text and html formats, which write its strings");
+        // The ramp's ends are the fill strings, chosen as --fg and --bg are.
+        ink = rampInk;
+        blank = rampBlank;
+        inkGiven = blankGiven = true;
+    }
+    if (words.empty())
+        return;
+    textGiven = true;
+    text.clear();
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i ? " " : "") + words[i];
+}
+
+void FontOptions::bind(OptionBinder& binder)
+{
+    binder.value(OptionId::Font, [this](const std::string& value) {
+        faceName.clear();
+        fontFile.reset();
+        if (const int letter = choiceLetter(value, char('A' + kFontTable.size() - 1)); letter >= 0) {
+            fontChoice = letter;
+        } else if (auto file = fontFileReference(value)) {
+            fontFile = std::move(file);
+        } else if (!value.empty()) {
+            faceName = value;
+        } else {
+            throw usageError("empty --font");
+        }
+    });
+    binder.value(OptionId::Size, [this](const std::string& value) { sizeChoice = cli::sizeChoice(value); });
+    binder.value(OptionId::Ppi, [this](const std::string& value) { ppi = parseWholeNumber(value, "--ppi", 1, 4800); });
+    binder.flag(OptionId::ListFonts, listFonts);
+}
+
+void FontOptions::checkFile(FontLibrary& fonts) const
+{
+    if (!fontFile)
+        return;
+    try {
+        fonts.fileFace(*fontFile);
+    } catch (const Error& error) {
+        if (error.kind() != Error::Kind::Input)
+            throw;
+        throw Error(Error::Kind::Usage, error.what());
+    }
+}
+
+void LayoutOptions::bind(OptionBinder& binder)
+{
+    binder.flag(OptionId::Horizontal, horizontal);
+    binder.value(OptionId::Width, [this](const std::string& value) { width = parseWidth(value); });
+}
+
+void PictureGroup::bind(OptionBinder& binder)
+{
+    binder.value(OptionId::BackgroundFile, [this](const std::string& value) {
+        if (value.empty())
+            throw usageError("empty --background");
+        file = value;
+    });
+    binder.value(OptionId::Threshold, [this](const std::string& value) {
+        if (value == "auto") {
+            chooseTone(ToneMethod::Cut, "--threshold");
+        } else {
+            const int percent = parseWholeNumber(value, "--threshold", 0, 100);
+            chooseTone(std::nullopt, "--threshold");
+            threshold = percent;
+        }
+    });
+    binder.value(OptionId::Dither, [this](const std::string& value) { chooseTone(parseDither(value), "--dither"); });
+    binder.value(OptionId::Outline, [this](const std::string&) { chooseTone(ToneMethod::Outline, "--outline"); });
+    binder.flag(OptionId::Invert, invert);
+    binder.flag(OptionId::Fit, fit);
+}
+
+// --threshold, --dither and --outline each say how the tones become ink
+// and paper; only one can.
+void PictureGroup::chooseTone(std::optional<ToneMethod> method, const std::string& option)
+{
+    if (!toneOption.empty() && toneOption != option)
+        throw usageError(option + " does not go with " + toneOption + ": each says how the picture's tones become ink");
+    toneOption = option;
+    threshold.reset();
+    tone = method;
+}
+
+void PictureGroup::postParse() const
+{
+    if (!file && (fit || !toneOption.empty() || invert))
+        throw usageError((fit ? "--fit" : !toneOption.empty() ? toneOption : "--invert") +
+                         std::string(" needs a picture: give one with -b"));
+}
+
+void ColourOptions::bind(OptionBinder& binder)
+{
+    binder.value(OptionId::Ink, [this](const std::string& value) { ink = inkColoursNamed(value, "--ink"); });
+    binder.value(OptionId::Gradient,
+                 [this](const std::string& value) { gradient = gradientNamed(value, "--gradient"); });
+    binder.value(OptionId::Paper, [this](const std::string& value) { paper = colourNamed(value, "--paper"); });
+    binder.value(OptionId::Colour, [this](const std::string& value) { when = parseColourWhen(value); });
+}
+
+void ColourOptions::postParse(const PictureGroup& picture)
+{
+    if (!ink)
+        return;
+    ink->direction = gradient;
+    if (ink->fromPicture && !picture.file)
+        throw usageError("--ink picture takes its colours from a picture: give one with -b FILE");
+}
+
+void OutputOptions::bind(OptionBinder& binder)
+{
+    binder.value(OptionId::Output, [this](const std::string& value) {
+        if (value.empty())
+            throw usageError("empty --output");
+        file = value;
+    });
+    binder.value(OptionId::Image, [this](const std::string& value) {
+        if (value.empty())
+            throw usageError("empty --image");
+        // Standard output takes the rows; a picture among them is of use
+        // to no one, and a file called - is ./-.
+        if (value == "-")
+            throw usageError("--image cannot be standard output; name a file, ./- for one called -");
+        image = value;
+    });
+    binder.value(OptionId::Format, [this](const std::string& value) {
+        format = parseFormat(value);
+        formatGiven = true;
+    });
+    binder.value(OptionId::Scale, [this](const std::string& value) {
+        scale = parseWholeNumber(value, "--scale", 1, 1000);
+        scaleGiven = true;
+    });
+    binder.value(OptionId::Encoding, [this](const std::string& value) { encoding = value; });
+    binder.flag(OptionId::Crlf, crlf);
+    binder.flag(OptionId::Help, help);
+    binder.flag(OptionId::Version, version);
+}
+
+// Files are told apart by device and inode, so another name, a hard link or
+// a symbolic link is no way round it.
+void OutputOptions::checkFiles(const PictureGroup& picture, const FontOptions& font) const
+{
+    std::vector<std::pair<std::string, std::string>> outputs;  // option, file
+    outputs.emplace_back("--output", file);
+    if (image)
+        outputs.emplace_back("--image", *image);
+    if (image && namesSameFile(file, *image))
+        throw usageError(file == "-" ? "--image names standard output, where the rows go: '" + *image + "'"
+                                     : "--output and --image name the same file '" + file + "'");
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (picture.file)
+        inputs.emplace_back("the picture being read", *picture.file);
+    if (font.fontFile)
+        inputs.emplace_back("the font file being read", font.fontFile->path);
+    for (const auto& [option, output] : outputs) {
+        for (const auto& [what, input] : inputs)
+            if (namesSameFile(output, input))
+                throw usageError(option + " names " + what + ", '" + input + "'");
+        if (namesStandardInput(output))
+            throw usageError(option + " names standard input, '" + output + "'");
+    }
+}
+
+void OutputOptions::postParse() const
+{
+    if (scaleGiven && format != ArtFormat::Svg)
+        throw usageError("--scale applies to --format svg only");
+}
+
 Options parseOptions(const std::vector<std::string>& arguments)
 {
     Options options;
+    OptionBinder binder;
+    options.text.bind(binder);
+    options.font.bind(binder);
+    options.layout.bind(binder);
+    options.picture.bind(binder);
+    options.colour.bind(binder);
+    options.output.bind(binder);
+
     std::vector<std::string> words;
     bool onlyWords = false;
-    bool scaleGiven = false;
-    GradientDirection gradient = GradientDirection::Horizontal;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (onlyWords || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -241,119 +448,14 @@ Options parseOptions(const std::vector<std::string>& arguments)
         } else {
             throw usageError("option '" + name + "' needs a value");
         }
-
-        switch (option->id) {
-        case OptionId::Font:
-            options.faceName.clear();
-            options.fontFile.reset();
-            if (const int letter = choiceLetter(value, char('A' + kFontTable.size() - 1)); letter >= 0) {
-                options.inputs.fontChoice = letter;
-            } else if (auto file = fontFileReference(value)) {
-                options.fontFile = std::move(file);
-            } else if (!value.empty()) {
-                options.faceName = value;
-            } else {
-                throw usageError("empty --font");
-            }
-            break;
-        case OptionId::Size:
-            options.inputs.sizeChoice = sizeChoice(value);
-            break;
-        case OptionId::Foreground:
-            options.inputs.foreground = value;
-            options.foregroundGiven = true;
-            break;
-        case OptionId::Background:
-            options.inputs.background = value;
-            options.backgroundGiven = true;
-            break;
-        case OptionId::BackgroundFile:
-            if (value.empty())
-                throw usageError("empty --background");
-            options.backgroundFile = value;
-            break;
-        case OptionId::Threshold:
-            options.threshold = parseWholeNumber(value, "--threshold", 0, 100);
-            break;
-        case OptionId::Fit:
-            options.fit = true;
-            break;
-        case OptionId::Image:
-            if (value.empty())
-                throw usageError("empty --image");
-            // Standard output takes the rows; a picture among them is of use
-            // to no one, and a file called - is ./-.
-            if (value == "-")
-                throw usageError("--image cannot be standard output; name a file, ./- for one called -");
-            options.imageFile = value;
-            break;
-        case OptionId::Horizontal:
-            options.horizontal = true;
-            break;
-        case OptionId::Width:
-            options.width = parseWidth(value);
-            break;
-        case OptionId::Output:
-            if (value.empty())
-                throw usageError("empty --output");
-            options.outputFile = value;
-            break;
-        case OptionId::Format:
-            options.format = parseFormat(value);
-            options.formatGiven = true;
-            break;
-        case OptionId::Ppi:
-            options.ppi = parseWholeNumber(value, "--ppi", 1, 4800);
-            break;
-        case OptionId::Scale:
-            options.scale = parseWholeNumber(value, "--scale", 1, 1000);
-            scaleGiven = true;
-            break;
-        case OptionId::Ink:
-            options.ink = inkColoursNamed(value, "--ink");
-            break;
-        case OptionId::Gradient:
-            gradient = gradientNamed(value, "--gradient");
-            break;
-        case OptionId::Paper:
-            options.paper = colourNamed(value, "--paper");
-            break;
-        case OptionId::Colour:
-            options.colourWhen = parseColourWhen(value);
-            break;
-        case OptionId::Encoding:
-            options.encoding = value;
-            break;
-        case OptionId::Crlf:
-            options.crlf = true;
-            break;
-        case OptionId::ListFonts:
-            options.listFonts = true;
-            break;
-        case OptionId::Help:
-            options.help = true;
-            break;
-        case OptionId::Version:
-            options.version = true;
-            break;
-        }
+        binder.take(option->id)(value);
     }
-    checkDistinctFiles(options);
-    if (options.ink) {
-        options.ink->direction = gradient;
-        if (options.ink->fromPicture && !options.backgroundFile)
-            throw usageError("--ink picture takes its colours from a picture: give one with -b FILE");
-    }
-    if (scaleGiven && options.format != ArtFormat::Svg)
-        throw usageError("--scale applies to --format svg only");
-    if (!options.backgroundFile && (options.threshold || options.fit))
-        throw usageError(std::string(options.fit ? "--fit" : "--threshold") + " needs a picture: give one with -b");
-    if (!words.empty()) {
-        options.textGiven = true;
-        options.inputs.text.clear();
-        for (std::size_t i = 0; i < words.size(); ++i)
-            options.inputs.text += (i ? " " : "") + words[i];
-    }
+    // Each group checks its own values, in this order, once all are known.
+    options.output.checkFiles(options.picture, options.font);
+    options.colour.postParse(options.picture);
+    options.output.postParse();
+    options.picture.postParse();
+    options.text.postParse(words, options.output);
     return options;
 }
 

@@ -141,7 +141,7 @@ private:
 void warmUp(const ConversionInputs& inputs)
 {
     NullSink sink(inputs);
-    convertOnBlank(planOf(inputs), sink);
+    convert(planOf(inputs), sink);
 }
 
 void BM_DrawAndSample(benchmark::State& state)
@@ -152,7 +152,7 @@ void BM_DrawAndSample(benchmark::State& state)
     Bitmap surface = plan.blankSurface();
     for (auto _ : state) {
         NullSink sink(inputs);
-        drawAndSample(plan, surface, sink);
+        convert(plan, sink, {.drawing = &surface});
         benchmark::DoNotOptimize(sink.bytes());
     }
     describe(state, inputs);
@@ -164,7 +164,7 @@ void BM_ConvertOnBlank(benchmark::State& state)
     warmUp(inputs);
     for (auto _ : state) {
         NullSink sink(inputs);
-        convertOnBlank(planOf(inputs), sink);
+        convert(planOf(inputs), sink);
         benchmark::DoNotOptimize(sink.bytes());
     }
     describe(state, inputs);
@@ -189,7 +189,7 @@ void BM_Banner(benchmark::State& state)
     warmUp(inputs);
     for (auto _ : state) {
         NullSink sink(inputs);
-        convertOnBlank(planOf(inputs, options), sink);
+        convert(planOf(inputs, options), sink);
         benchmark::DoNotOptimize(sink.bytes());
     }
     describe(state, inputs);
@@ -207,7 +207,7 @@ void BM_ConvertOnBlankCold(benchmark::State& state)
         fonts->preferredFace(fontEntry(inputs.fontChoice).faceName);
         NullSink sink(inputs);
         state.ResumeTiming();
-        convertOnBlank(ArtPlan(*fonts, inputs), sink);
+        convert(ArtPlan(*fonts, inputs), sink);
         benchmark::DoNotOptimize(sink.bytes());
         state.PauseTiming();
         fonts.reset();

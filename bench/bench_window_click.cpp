@@ -33,7 +33,9 @@
 #include "charart/art.h"
 #include "main.h"
 #include "memo.h"
-#include "result_text.h"
+#include "byte_array_sink.h"
+#include "charart/request.h"
+#include "window_request.h"
 #include "text/units.h"
 
 using namespace charart;
@@ -210,6 +212,7 @@ DrawingOptions optionsOf(const TForm1& form)
     options.ppi = form.ppi();
     const QColor ink = form.palette().color(QPalette::WindowText);
     options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
+    options.picture.path = "back.bmp";
     return options;
 }
 
@@ -262,13 +265,16 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
         Bitmap picture;
         DroppedRows rows;
         timer.start();
-        convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+        convert(ArtPlan(ui::programFonts(), inputs, options), rows, {.drawing = &picture});
         figures.convertMs = msSince(timer);
     }
     Bitmap picture;
-    ui::ResultText rows(inputs.foreground, inputs.background);
+    ui::ByteArraySink rows;
+    const ui::WindowInputs window{inputs.text,       inputs.foreground, inputs.background,
+                                  inputs.fontChoice, inputs.sizeChoice, options.ppi,
+                                  options.ink,       options.picture.path};
     timer.start();
-    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+    Conversion(ui::programFonts(), ui::windowRequest(window)).write(rows, {.drawing = &picture});
     figures.convertToTextMs = msSince(timer);
 
     timer.start();
@@ -278,7 +284,7 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
 
     watch.painted = false;
     timer.start();
-    form.Memo1->fill(rows.utf8());
+    form.Memo1->fill(rows.bytes());
     figures.firstRowsMs = msSince(timer);
     double longestWaitMs = 0;
     if (!serveUntilFilled(*form.Memo1, longestWaitMs)) {
@@ -290,14 +296,14 @@ StepFigures replaySteps(TForm1& form, PaintWatch& watch)
     timer.start();
     const QString readBack = form.Memo1->text();
     figures.readBackMs = msSince(timer);
-    if (readBack != QString::fromUtf8(rows.utf8())) {
+    if (readBack != QString::fromUtf8(rows.bytes())) {
         std::fprintf(stderr, "the box does not give back the text it was given\n");
         std::exit(1);
     }
 
     ui::SystemClipboard clipboard;
     timer.start();
-    if (!clipboard.putText(rows.utf8())) {
+    if (!clipboard.putText(rows.bytes())) {
         std::fprintf(stderr, "the clipboard could not be taken\n");
         std::exit(1);
     }
@@ -359,7 +365,7 @@ void bench(int units, int runs)
     PlainRows expected(inputsOf(form));
     {
         Bitmap picture;
-        convert(ArtPlan(ui::programFonts(), inputsOf(form), optionsOf(form)), "back.bmp", picture, expected);
+        convert(ArtPlan(ui::programFonts(), inputsOf(form), optionsOf(form)), expected, {.drawing = &picture});
     }
 
     // The first click renders the glyphs; the figures are for the ones after.

@@ -35,6 +35,49 @@ def run(binary, args, text, folder):
     return r.returncode, r.stdout, r.stderr.replace(folder.encode(), b"@"), files
 
 
+COLOURS = [["--ink", "red"], ["--ink", "red,#00f", "--gradient", "vertical"], ["--ink", "rainbow", "--gradient", "diagonal"],
+           ["--paper", "ivory"], ["--ink", "teal", "--paper", "#222"], ["--gradient", "vertical"], ["--ink", "nocolour"],
+           ["--ink", "red", "--color", "always"], ["--ink", "red", "--color", "never"]]
+
+
+def picture_cases(data, back):
+    """Each good picture as -b, scaled, thresholded, saved and giving its colours; bad ones fail alike."""
+    good = sorted(os.path.join(data, "good", n) for n in os.listdir(os.path.join(data, "good"))
+                  if not n.endswith(".ppm"))
+    bad = sorted(os.path.join(data, "bad", n) for n in os.listdir(os.path.join(data, "bad")))
+    for picture in good:
+        yield ["-b", picture], TEXTS[0]
+        yield ["-b", picture, "--fit", "-w", "40"], TEXTS[0]
+        yield ["-b", picture, "--threshold", "50"], TEXTS[3]
+        yield ["-b", picture, "--image", "@/out.png"], TEXTS[0]
+        yield ["-b", picture, "--format", "html", "--ink", "picture"], TEXTS[0]
+    for picture in bad:
+        yield ["-b", picture], TEXTS[0]
+        yield ["-b", picture, "--image", "@/out.bmp"], TEXTS[0]
+    for fmt, layout in itertools.product(FORMATS, LAYOUTS):
+        yield ["-b", back, "--fit"] + fmt + layout, TEXTS[4]
+        yield ["-b", back, "--threshold", "30"] + fmt + layout, TEXTS[4]
+        yield ["-b", back, "--fit", "--threshold", "70", "--image", "@/out.png"] + fmt + layout, TEXTS[4]
+        yield ["-b", back, "--ink", "picture"] + fmt + layout, TEXTS[4]
+        yield ["-b", back, "--ink", "picture", "--fit", "--image", "@/out.bmp"] + fmt + layout, TEXTS[4]
+    yield ["-b", "@/missing.png"], TEXTS[0]
+    yield ["-b", "@/missing.png", "--fit"], TEXTS[0]
+    yield ["-b", "@/missing.png", "-o", "@/nofolder/out.txt"], TEXTS[0]
+    yield ["-b", "@/missing.png", "--fit", "-o", "@/nofolder/out.txt"], TEXTS[0]
+    yield ["--fit"], TEXTS[0]
+    yield ["--ink", "picture"], TEXTS[0]
+    yield ["--image", "@/out.gif"], TEXTS[0]
+    yield ["--image", "@/out.png"], ""
+
+
+def colour_cases():
+    for text, colours, fmt in itertools.product(TEXTS[:5], COLOURS, FORMATS):
+        yield colours + fmt, text
+    for colours, layout in itertools.product(COLOURS, LAYOUTS):
+        yield colours + ["--format", "svg", "--scale", "3"] + layout, TEXTS[3]
+        yield colours + ["--format", "ansi", "--image", "@/out.png"] + layout, TEXTS[3]
+
+
 def cases(quick, back):
     for text, fmt, layout, fills in itertools.product(TEXTS, FORMATS, LAYOUTS, FILLS):
         yield fmt + layout + fills, text
@@ -57,7 +100,8 @@ def main():
     back = os.path.join(here, "..", "resources", "back.bmp")
     count = differing = 0
     with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
-        for args, text in cases(quick, back):
+        data = os.path.join(here, "..", "tests", "data")
+        for args, text in itertools.chain(cases(quick, back), picture_cases(data, back), colour_cases()):
             count += 1
             x = run(old, args, text, a)
             y = run(new, args, text, b)

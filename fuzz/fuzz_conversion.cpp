@@ -6,8 +6,6 @@
 
 #include <expat.h>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +17,7 @@
 #include "charart/error.h"
 #include "art/plan.h"
 #include "charart/formats.h"
-#include "charart/output_file.h"
+#include "charart/byte_sink.h"
 #include "charart/text_encoding.h"
 #include "formats/xml_text.h"
 #include "text/grid.h"
@@ -46,30 +44,25 @@ void check(bool condition)
 }
 
 // The file `format` makes of the text, as charart-cli writes it; empty when
-// the writer refuses (an SVG of no pixels). It goes to a file in memory,
-// which OutputFile writes through its open descriptor.
+// the writer refuses (an SVG of no pixels). It goes to a buffer in memory,
+// as the page's and the window's do.
 std::string document(charart::ArtFormat format, const charart::ArtPlan& plan)
 {
-    static const int memory = memfd_create("charart-fuzz", 0);
-    check(memory >= 0 && ftruncate(memory, 0) == 0 && lseek(memory, 0, SEEK_SET) == 0);
     const charart::ConversionInputs& inputs = plan.inputs();
     charart::ArtStyle style;
     style.ink = inputs.foreground;
     style.blank = inputs.background;
     style.title = charart::titleSource(inputs.text);
     style.size = plan.artSize();
+    charart::StringSink out;
     try {
-        charart::OutputFile out("/proc/self/fd/" + std::to_string(memory));
         const auto writer = charart::makeArtWriter(format, style, out);
-        charart::convertOnBlank(plan, *writer);
+        charart::convert(plan, *writer);
         writer->finish();
-        out.commit();
     } catch (const charart::Error&) {
         return {};
     }
-    std::string bytes(std::size_t(lseek(memory, 0, SEEK_END)), '\0');
-    check(pread(memory, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()));
-    return bytes;
+    return out.take();
 }
 
 bool wellFormedXml(const std::string& bytes)
@@ -104,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.grid.pieceColumns = columns;
     const charart::ArtPlan plan(fuzzFonts(), inputs, options);
     const int pitch = plan.pitch();
-    const charart::GridLayout& grid = plan.state().grid;
+    const charart::GridLayout& grid = charart::planState(plan).grid;
     const std::size_t expectedRows = std::size_t(grid.rows() * pitch);
     const std::size_t expectedPieces = std::size_t(grid.columns() * pitch);
     check(plan.artSize().rows == (long long)expectedRows && plan.artSize().pieces == (long long)expectedPieces);
@@ -135,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (loaded) {
         Rows drawn(inputs);
-        charart::drawAndSample(plan, surface, drawn);
+        charart::convert(plan, drawn, {.drawing = &surface});
         check(drawn.rows.size() == expectedRows);
         for (const std::string& row : drawn.rows)
             check(piecesOf(row) == expectedPieces);
@@ -143,13 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Rows streamed(inputs);
-    charart::convertOnBlank(plan, streamed);
+    charart::convert(plan, streamed);
     check(streamed.rows.size() == expectedRows);
     for (const std::string& row : streamed.rows)
         check(piecesOf(row) == expectedPieces);
     charart::Bitmap blank = plan.blankSurface();
     Rows whole(inputs);
-    charart::drawAndSample(plan, blank, whole);
+    charart::convert(plan, whole, {.drawing = &blank});
     check(whole.rows == streamed.rows);
 
     // The command line takes only text valid in its character set.

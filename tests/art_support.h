@@ -40,32 +40,43 @@ private:
     Collect& into_;
 };
 
+// The one conversion call, on the surface as it stands.
 inline void drawAndSample(const ConversionInputs& inputs, Bitmap& surface, Collect& rows,
                           const DrawingOptions& options = {})
 {
     Collector sink(inputs, rows);
-    charart::drawAndSample(planOf(inputs, options), surface, sink);
+    charart::convert(planOf(inputs, options), sink, {.drawing = &surface});
 }
 
+// On the blank surface, band by band.
 inline void convertOnBlank(const ConversionInputs& inputs, Collect& rows, const DrawingOptions& options = {})
 {
     Collector sink(inputs, rows);
-    charart::convertOnBlank(planOf(inputs, options), sink);
+    charart::convert(planOf(inputs, options), sink);
 }
 
+// On the picture at `back`, read whole into `picture`.
 inline void convert(const ConversionInputs& inputs, const std::string& back, Bitmap& picture, Collect& rows,
-                    const DrawingOptions& options = {})
+                    DrawingOptions options = {})
 {
     Collector sink(inputs, rows);
-    charart::convert(planOf(inputs, options), back, picture, sink);
+    options.picture.path = back;
+    charart::convert(planOf(inputs, options), sink, {.drawing = &picture});
 }
 
+// On the bitmap at `path` taken as it is, as ink bits.
 inline void convertOnBmp(const ConversionInputs& inputs, const std::string& path, Collect& rows,
-                         const DrawingOptions& options = {})
+                         DrawingOptions options = {})
 {
     Collector sink(inputs, rows);
-    charart::convertOnBmp(planOf(inputs, options), path, sink);
+    options.picture.path = path;
+    charart::convert(planOf(inputs, options), sink);
 }
+
+// Rows nobody reads, for a drawing alone.
+struct NoRows final : RowSink {
+    void row(const MaskRow&) override {}
+};
 
 inline Bitmap blankSurfaceFor(const ConversionInputs& inputs, const DrawingOptions& options = {})
 {

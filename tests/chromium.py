@@ -22,3 +22,30 @@ def output_of_page(folder, path, output_id):
     found = re.search(r'<output id="%s">(.*?)</output>' % re.escape(output_id), result.stdout.decode(), re.S)
     data = json.loads(html.unescape(found.group(1))) if found else None
     return data, result.stderr.decode()[-2000:]
+
+
+# Measures each row of the page's <pre> and the advance of every piece, and
+# leaves the figures as JSON in an element for --dump-dom to print.
+MEASURE = """
+<script>
+const text = document.querySelector("pre").firstChild;
+const range = document.createRange();
+const width = (start, end) => {
+  range.setStart(text, start);
+  range.setEnd(text, end);
+  return range.getBoundingClientRect().width;
+};
+const rows = [], advances = {};
+let start = 0;
+for (const row of text.data.split("\\n").slice(0, -1)) {
+  rows.push(width(start, start + row.length));
+  for (let i = 0; i < row.length; ++i)
+    (advances[row[i]] ??= []).push(width(start + i, start + i + 1));
+  start += row.length + 1;
+}
+const out = document.createElement("output");
+out.id = "measured";
+out.textContent = JSON.stringify({rows, advances});
+document.body.append(out);
+</script>
+"""

@@ -203,16 +203,29 @@ class AnsiTest(Folder):
                 self.assertEqual(result.stderr.decode().count("\n"), 1)
                 self.assertIn("text stays plain", result.stderr.decode())
 
-    def test_a_terminal_gets_coloured_ansi_unless_no_color(self):
-        for environment, coloured in [({}, True), ({"NO_COLOR": "1"}, False)]:
+    def test_a_terminal_gets_coloured_ansi_unless_the_environment_refuses_colour(self):
+        # environment, escapes in the art, colours among them, the warning's reason
+        cases = [
+            ({}, True, True, None),
+            # As the manual page says: ansi in reverse video.
+            ({"NO_COLOR": "1"}, True, False, "NO_COLOR is set"),
+            # A dumb terminal shows escapes as they are: none are written.
+            ({"TERM": "dumb"}, False, False, "TERM is dumb"),
+            ({"NO_COLOR": "1", "TERM": "dumb"}, False, False, "NO_COLOR is set"),
+        ]
+        for environment, escapes, coloured, reason in cases:
             with self.subTest(environment=environment):
                 out = self.run_in_terminal(["--ink", "red"] + TEXT, environment)
                 self.assertEqual("\x1b[48;5;196m" in out, coloured, out[:200])
-                # Without colour, the terminal's own pair of fill strings.
-                self.assertEqual("\x1b[" in out, coloured)
+                self.assertEqual("\x1b[" in out, escapes, out[:200])
+                self.assertEqual("\x1b[7m" in out, escapes and not coloured, out[:200])
+                if reason:
+                    self.assertIn("charart-cli: warning: " + reason + ", so --ink and --paper are off", out)
+                else:
+                    self.assertNotIn("warning", out)
 
     def run_in_terminal(self, arguments, environment):
-        env = dict(os.environ, LC_ALL="C.UTF-8", COLUMNS="400")
+        env = dict(os.environ, LC_ALL="C.UTF-8", COLUMNS="400", TERM="xterm-256color")
         for name in ("NO_COLOR", "COLORTERM"):
             env.pop(name, None)
         env.update(environment)
@@ -239,6 +252,24 @@ class AnsiTest(Folder):
                        ["--color=sometimes"]):
             with self.subTest(option=option):
                 self.run_cli(option + ["墨"], status=2)
+
+    def test_keywords_take_any_case_and_a_refused_value_is_quoted_whole(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env.pop("NO_COLOR", None)
+        for accepted, same_as in [
+            (["--ink", "Rainbow"], ["--ink", "rainbow"]),
+            (["--ink", "RED,Navy", "--gradient", "Vertical"], ["--ink", "red,navy", "--gradient", "vertical"]),
+            (["-b", "back.bmp", "--ink", "PICTURE"], ["-b", "back.bmp", "--ink", "picture"]),
+        ]:
+            with self.subTest(option=accepted):
+                self.assertEqual(self.run_cli(["--format", "html"] + accepted + TEXT),
+                                 self.run_cli(["--format", "html"] + same_as + TEXT))
+        for option, quoted in [(["--ink", "rgb(1,2,3)"], "'rgb(1,2,3)'"), (["--ink", "red,,blue"], "'red,,blue'")]:
+            with self.subTest(option=option):
+                result = subprocess.run([CLI] + option + TEXT, cwd=self.dir, capture_output=True, env=env, timeout=60)
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(result.stderr.decode().startswith("charart-cli: invalid --ink colour " + quoted + ": "),
+                                result.stderr.decode())
 
 
 class SvgTest(Folder):

@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
 
-from chromium import output_of_page
+from chromium import MEASURE, output_of_page
 
 CLI = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "charart-cli"
 SVG = "{http://www.w3.org/2000/svg}"
@@ -158,31 +158,6 @@ class PreText(html.parser.HTMLParser):
             self.title += data
 
 
-# Measures each row of the page's <pre> and the advance of every piece, and
-# leaves the figures as JSON in an element for --dump-dom to print.
-MEASURE = """
-<script>
-const text = document.querySelector("pre").firstChild;
-const range = document.createRange();
-const width = (start, end) => {
-  range.setStart(text, start);
-  range.setEnd(text, end);
-  return range.getBoundingClientRect().width;
-};
-const rows = [], advances = {};
-let start = 0;
-for (const row of text.data.split("\\n").slice(0, -1)) {
-  rows.push(width(start, start + row.length));
-  for (let i = 0; i < row.length; ++i)
-    (advances[row[i]] ??= []).push(width(start + i, start + i + 1));
-  start += row.length + 1;
-}
-const out = document.createElement("output");
-out.id = "measured";
-out.textContent = JSON.stringify({rows, advances});
-document.body.append(out);
-</script>
-"""
 
 
 class HtmlTest(Folder):

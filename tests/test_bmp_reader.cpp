@@ -34,9 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kStreamReadError = "Stream read error";
-const std::string kInvalidBitmap = "Bitmap image is not valid";
-const std::string kOutOfMemory = "System Error.  Code: 12.\r\n" + systemErrorText(ENOMEM);
+// The window's texts, which it has always shown.
+const std::string kStreamReadError = "Stream read error.";
+const std::string kInvalidBitmap = "Bitmap image is not valid.";
+const std::string kOutOfMemory = "System Error.  Code: 12.\r\n" + systemErrorText(ENOMEM) + ".";
 
 const fs::path kData = CHARART_TEST_DATA;
 
@@ -52,14 +53,14 @@ void writeAll(const fs::path& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The message of the Error `action` throws, or nothing.
+// The window's text of the Error `action` throws, or nothing.
 template <typename Action>
 std::optional<std::string> errorOf(Action&& action)
 {
     try {
         action();
     } catch (const Error& e) {
-        return e.what();
+        return e.windowText();
     }
     return std::nullopt;
 }
@@ -716,10 +717,10 @@ TEST(BmpFailures, FilesThatCannotBeOpened)
         std::string message;
     } cases[] = {
         {"charart-no-such-dir/missing.bmp",
-         "Cannot open file \"" + cwd.string() + "/charart-no-such-dir/missing.bmp\". No such file or directory"},
-        {dir.path().string(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
+         "Cannot open file \"" + cwd.string() + "/charart-no-such-dir/missing.bmp\". No such file or directory."},
+        {dir.path().string(), "Cannot open file \"" + dir.path().string() + "\". Is a directory."},
         // Nothing writes to it, so it has no bytes to give, now or later.
-        {fifo.string(), "Cannot open file \"" + fifo.string() + "\". No such device or address"},
+        {fifo.string(), "Cannot open file \"" + fifo.string() + "\". No such device or address."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -736,7 +737,7 @@ TEST(BmpFailures, UnreadableFile)
     writeAll(locked, buildBmp({}));
     fs::permissions(locked, fs::perms::none);
     EXPECT_EQ(errorOf([&] { readBmpFile(locked.string()); }),
-              "Cannot open file \"" + locked.string() + "\". Permission denied");
+              "Cannot open file \"" + locked.string() + "\". Permission denied.");
 }
 
 // ---------------------------------------------------------------------------

@@ -459,27 +459,33 @@ TEST_F(Cli, WidthDefaultsToTheTerminals)
     EXPECT_EQ(lines(runCli(dir_, arguments, "", StandardInput::File, {{"COLUMNS=40"}}).out).size(), 18u);
 }
 
-TEST_F(Cli, BackgroundFailuresGiveTheWindowsMessages)
+// The line names the file as given, whatever is wrong with it; the window
+// keeps its own texts for the same files (tests/ui).
+TEST_F(Cli, BackgroundFailuresNameTheFile)
 {
     spit(dir_ / "short.bmp", "BM123");
+    spit(dir_ / "x.tiff", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
+    spit(dir_ / "x.ico", std::string("\0\0\1\0\1\0\x10\x10", 8) + std::string(64, '\0'));
+    spit(dir_ / "signature.png", "\x89PNG\r\n\x1a");
     spit(dir_ / "notbmp.bmp", std::string(20, 'x'));
     spit(dir_ / "planes.bmp", infoBitmapHeader(4, 4, 24, 54, 0, 0, 2) + std::string(64, '\0'));
     spit(dir_ / "huge.bmp", infoBitmapHeader(100000, 100000, 24));
     fs::create_directory(dir_ / "folder.bmp");
-    const std::string here = dir_.string();
+    const std::string notAPicture = "is not a picture charart can read (PNG, JPEG, GIF, WebP or BMP)";
     struct Case {
         std::string file;
         std::string message;
     };
     const Case cases[] = {
-        {"missing.bmp", "Cannot open file \"" + here + "/missing.bmp\". No such file or directory."},
-        {"folder.bmp", "Cannot open file \"" + here + "/folder.bmp\". Is a directory."},
-        {"short.bmp", "Stream read error."},
-        {"notbmp.bmp", "Bitmap image is not valid."},
-        {"planes.bmp", "Bitmap image is not valid."},
-        // The window says "System Error.  Code: 12." as it always has; a
-        // command line says why.
-        {"huge.bmp", "bitmap 100000×100000 is larger than the 64-megapixel limit"},
+        {"missing.bmp", "\"missing.bmp\": cannot open: No such file or directory"},
+        {"folder.bmp", "\"folder.bmp\": cannot open: Is a directory"},
+        {"short.bmp", "\"short.bmp\" is not a valid BMP picture: it is cut short"},
+        {"notbmp.bmp", "\"notbmp.bmp\" " + notAPicture},
+        {"x.tiff", "\"x.tiff\" " + notAPicture},
+        {"x.ico", "\"x.ico\" " + notAPicture},
+        {"signature.png", "\"signature.png\" " + notAPicture},
+        {"planes.bmp", "\"planes.bmp\" is not a valid BMP picture: its headers are damaged"},
+        {"huge.bmp", "\"huge.bmp\", a 100000×100000 bitmap, is larger than the 64-megapixel limit"},
     };
     for (const Case& c : cases) {
         const CliResult r = run({"-b", c.file, "墨"});
@@ -619,7 +625,9 @@ TEST_F(Cli, TransparentPixelsArePaper)
         return rows;
     }();
     for (const char* name : {"transparent.png", "transparent.gif", "transparent.webp"}) {
-        const CliResult r = run(onPicture(kGood / name, {"--fit", ""}));
+        // --threshold 100 keeps every pixel that is not pure white as ink,
+        // as -b does without --fit.
+        const CliResult r = run(onPicture(kGood / name, {"--fit", "--threshold", "100", ""}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, expected) << name;
     }
@@ -679,8 +687,9 @@ TEST_F(Cli, DamagedPicturesFailInOneLine)
             continue;
         SCOPED_TRACE(file.filename().string());
         const CliResult r = run({"-b", file.string(), "墨"});
-        if (file.filename() == "jpeg-cut-in-scan.jpg") {
-            EXPECT_EQ(r.status, 0) << r.err;  // what it holds, the rest grey
+        // What it holds, the rest grey; a valid animation on a huge canvas.
+        if (file.filename() == "jpeg-cut-in-scan.jpg" || file.filename() == "webp-animation-huge-canvas.webp") {
+            EXPECT_EQ(r.status, 0) << r.err;
             continue;
         }
         EXPECT_EQ(r.status, 1);
@@ -758,12 +767,13 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         // An option whose value may be left out takes it after "=" only.
         const bool takesValue = !option.valueName.empty() && option.implied.empty();
         const std::vector<ValueChoice> choices = choicesOf(option);
-        const std::string value = choices.empty() ? "1" : choices.front().value;
+        const std::string value = option.id == OptionId::Ramp ? "##,  " : choices.empty() ? "1" : choices.front().value;
         // Options that only apply to one format, or to a picture, come with it.
         std::vector<std::string> format;
         if (option.id == OptionId::Scale)
             format = {"--format", "svg"};
-        else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit)
+        else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit ||
+                 option.id == OptionId::Dither || option.id == OptionId::Invert || option.id == OptionId::Outline)
             format = {"-b", "picture.png"};
         for (std::vector<std::string> arguments : spellings) {
             arguments.insert(arguments.begin(), format.begin(), format.end());

@@ -136,7 +136,7 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
         {
             OutputFile image(saved);
             Collector sink(inputs, bits);
-            saveAndConvertOnBlank(planOf(inputs, options), image, sink);
+            charart::convert(planOf(inputs, options), sink, {.image = &image});
             image.commit();
         }
         EXPECT_EQ(bits.rows, whole.rows) << c.text << " at " << c.ppi << " ppi";
@@ -356,7 +356,7 @@ TEST(Conversion, LoadsTheBackgroundAndKeepsThePictureOnFailure)
         FAIL() << "no error for a missing file";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + (dir / "missing.bmp").string() + "\". No such file or directory");
+                  "\"" + (dir / "missing.bmp").string() + "\": cannot open: No such file or directory");
     }
     EXPECT_TRUE(none.rows.empty());
     EXPECT_EQ(picture, before);

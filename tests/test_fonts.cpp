@@ -311,6 +311,31 @@ TEST(FontLibrary, KeepsTheLastFewSizedFonts)
     EXPECT_EQ(library.font("宋体", 40), recent);
 }
 
+// A face file cut short while the program runs (another program rewriting
+// it) gives glyphs that fail to load, never a signal: the face is read
+// through FreeType's stream, not mapped.
+TEST(Font, AFaceFileCutShortWhileOpenFailsItsGlyphsWithoutASignal)
+{
+    char folder[] = "/tmp/charart-font-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::vector<FaceSource> faces = testFonts().cache().resolve("宋体");
+    ASSERT_FALSE(faces.empty());
+    const FaceSource& original = faces.front();
+    const fs::path copy = fs::path(folder) / fs::path(original.file).filename();
+    fs::copy_file(original.file, copy);
+    FaceSource source;
+    source.file = copy.string();
+    source.index = original.index;
+    Font font(openFreeType(), std::make_shared<FaceList>(std::vector<FaceSource>{source}), 24);
+    ASSERT_TRUE(font.primaryOpens());
+    EXPECT_TRUE(font.glyph(U'墨')->hasInk());
+    fs::resize_file(copy, 4096);
+    // Characters not drawn yet, so each is read from the file now.
+    for (const char32_t c : codePoints("韵书坊春夏秋冬山水"))
+        (void)font.glyph(c);
+    fs::remove_all(folder);
+}
+
 TEST(Font, GlyphsDroppedForTheBudgetComeBackTheSame)
 {
     const auto faces = std::make_shared<FaceList>(testFonts().cache().resolve("仿宋"));
@@ -405,7 +430,8 @@ TEST(FontChoices, EveryPairOfSingleByteCharactersFitsItsCell)
             inputs.foreground.clear();
             inputs.background.clear();
             Bitmap drawn = blankSurfaceFor(inputs);
-            draw(planOf(inputs), drawn);
+            NoRows none;
+            charart::convert(planOf(inputs), none, {.drawing = &drawn});
             long long inkOutside = 0;
             for (int y = 0; y < drawn.height(); ++y)
                 for (int x = size.cellPitch; x < drawn.width(); ++x)

@@ -90,9 +90,9 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         std::string message;
     };
     const auto tooLarge = [](const std::string& size) {
-        return "charart-cli: bitmap " + size + " is larger than the 64-megapixel limit\n";
+        return ", a " + size + " bitmap, is larger than the 64-megapixel limit\n";
     };
-    const std::string notValid = "charart-cli: Bitmap image is not valid.\n";
+    const std::string notValid = " is not a valid BMP picture: its headers are damaged\n";
     const Case cases[] = {
         {"huge.bmp", infoBitmapHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 1, tooLarge("2147483647×2147483647")},
         {"tall.bmp", infoBitmapHeader(1, -0x7FFFFFFF, 1), 1, tooLarge("1×2147483647")},
@@ -102,7 +102,7 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         {"negativewidth.bmp", infoBitmapHeader(-10, 10, 24), 1, notValid},
         // A palette claiming four billion colours, cut short where the pixels start.
         {"palette.bmp", infoBitmapHeader(2, 2, 8, 54, 0, 0xFFFFFFFF), 0, ""},
-        {"palette-end.bmp", infoBitmapHeader(2, 2, 8, 0, 0, 0xFFFFFFFF), 1, "charart-cli: Stream read error.\n"},
+        {"palette-end.bmp", infoBitmapHeader(2, 2, 8, 0, 0, 0xFFFFFFFF), 1, " is not a valid BMP picture: it is cut short\n"},
         // Pixel data said to start far past the end of the file.
         {"offset.bmp", infoBitmapHeader(2, 2, 24, 0xFFFFFFF0) + std::string(16, '\0'), 0, ""},
         // RLE8 runs and deltas reaching past the rows and the file.
@@ -113,11 +113,48 @@ TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
         spit(folder.path() / c.name, c.bytes);
         const CliResult r = runCli(folder.path(), {"-b", c.name, "--fg", "#", "--bg", ".", "墨"});
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        EXPECT_EQ(r.err, c.message) << c.name;
+        EXPECT_EQ(r.err, c.message.empty() ? "" : "charart-cli: \"" + std::string(c.name) + "\"" + c.message) << c.name;
         EXPECT_EQ(r.out.empty(), c.status != 0) << c.name;
         if (!kSanitized) {
             EXPECT_LT(r.peakKilobytes, kMemoryBoundKilobytes) << c.name;
         }
+    }
+}
+
+// Under an ISO-8859-1 locale, messages are in ISO-8859-1: what it cannot
+// hold is written as its code point, and a byte the command line gave is
+// kept where it is a character there and written out where it is a
+// control. The locale is made in the test's own folder, where localedef
+// can make it.
+TEST(HostileInput, MessagesAreInTheLocalesCharacterSet)
+{
+    TestFolder folder;
+    const std::string locales = (folder.path() / "locales").string();
+    std::filesystem::create_directories(locales);
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + locales + "/en_US.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here (the locales package is missing)";
+    const std::vector<std::string> latin1 = {"LOCPATH=" + locales, "LC_ALL=en_US.ISO-8859-1"};
+    const std::string choices = ": use A-D or 12, 16, 20 or 28";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        // The default ink, ■, is not in the output's set, nor in the locale's.
+        {"a character the locale lacks", {"--encoding", "latin1", "--bg", " ", "x"},
+         "charart-cli: the ink string \"U+25A0\" cannot be written in latin1; choose another string or "
+         "--encoding\n"},
+        // é as the shell gives it in this locale: one byte, 0xE9.
+        {"a Latin-1 letter from the command line", {"-s", "\xe9"}, "charart-cli: invalid size '\xe9'" + choices + "\n"},
+        // 0x85 is NEL, a control, in ISO-8859-1.
+        {"a C1 control from the command line", {"-s", "\x85"}, "charart-cli: invalid size '\\x85'" + choices + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = runCli(folder.path(), c.arguments, "", StandardInput::File, {latin1});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
     }
 }
 
@@ -156,25 +193,23 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
     const Case cases[] = {
         // Nothing writes to the FIFO, so waiting would be for ever.
         {"a FIFO with no writer", {"-b", "fifo.bmp", "墨"}, "", StandardInput::File, 1,
-         "charart-cli: Cannot open file \"" + here + "/fifo.bmp\". No such device or address."},
+         "charart-cli: \"fifo.bmp\": cannot open: No such device or address"},
         {"standard input a directory", {}, "", StandardInput::Directory, 1,
          "charart-cli: cannot read standard input: Is a directory"},
         {"standard input closed", {}, "", StandardInput::Closed, 1,
          "charart-cli: cannot read standard input: Bad file descriptor"},
         // Neither PNG nor BMP can hold a picture without pixels.
         {"empty text saved as PNG", {"--image", "e.png", ""}, "", StandardInput::File, 1,
-         "charart-cli: Cannot create file \"" + here + "/e.png\". The picture is empty, and an empty picture "
-         "cannot be saved."},
+         "charart-cli: \"e.png\": cannot create: the picture is empty, and an empty picture cannot be saved"},
         {"empty bitmap saved as BMP", {"-b", "empty.bmp", "--image", "e.bmp", "墨"}, "", StandardInput::File, 1,
-         "charart-cli: Cannot create file \"" + here + "/e.bmp\". The picture is empty, and an empty picture "
-         "cannot be saved."},
+         "charart-cli: \"e.bmp\": cannot create: the picture is empty, and an empty picture cannot be saved"},
         // 894,785 units of 40 rows of 40 pixels: 54 + 120 × 35,791,400 bytes.
         {"BMP past 4 GiB", {"-s", "D", "--image", "huge.bmp"}, hugeText, StandardInput::File, 1,
-         "charart-cli: Cannot create file \"" + here + "/huge.bmp\". A 40 x 35791400 picture is too large for "
-         "BMP, which stops at 4 GiB; save it as PNG."},
+         "charart-cli: \"huge.bmp\": cannot create: a 40 x 35791400 picture is too large for BMP, which stops "
+         "at 4 GiB; save it as PNG"},
         // Control characters in a path or a value are shown, not obeyed.
         {"escape and line break in a path", {"-b", "a\x1b[2J\nb.bmp", "墨"}, "", StandardInput::File, 1,
-         "charart-cli: Cannot open file \"" + here + "/a\\x1b[2J\\nb.bmp\". No such file or directory."},
+         "charart-cli: \"a\\x1b[2J\\nb.bmp\": cannot open: No such file or directory"},
         {"escape in an option", {"--\x1b]0;owned\x07"}, "", StandardInput::File, 2,
          "charart-cli: unknown option '--\\x1b]0;owned\\x07'"},
         {"tab and delete in a size", {"-s", "\t\x7f"}, "", StandardInput::File, 2,
@@ -191,36 +226,36 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
          "charart-cli: standard input is not valid gbk at byte offset 2"},
         // Whatever --encoding the output is in, messages are in the locale's.
         {"a message under --encoding UTF-16", {"--encoding", "UTF-16", "--image", "/nonexistent/墨.bmp", "墨"}, "",
-         StandardInput::File, 1, "charart-cli: Cannot create file \"/nonexistent/墨.bmp\". No such file or directory."},
+         StandardInput::File, 1, "charart-cli: \"/nonexistent/墨.bmp\": cannot create: No such file or directory"},
         // The font table's names are Chinese, which Latin-1 cannot hold.
         {"font list in an encoding without the names", {"--list-fonts", "--encoding", "latin1"}, "",
          StandardInput::File, 1, "charart-cli: output is not valid latin1"},
         {"no face at all", {"墨"}, "", StandardInput::File, 1,
-         "charart-cli: No font to draw with: fontconfig lists no face that opens.", {noFonts}},
+         "charart-cli: no font to draw with: fontconfig lists no face that opens", {noFonts}},
         // A font configuration that is no file would be read for ever, or waited for.
         {"font configuration a device", {"墨"}, "", StandardInput::File, 1,
-         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         "charart-cli: \"/dev/zero\": cannot read the font configuration: it is not a regular file",
          {"CHARART_FONT_CONFIG=/dev/zero"}},
         {"font configuration a FIFO", {"-f", "B", "墨"}, "", StandardInput::File, 1,
-         "charart-cli: cannot read the font configuration \"fifo.conf\": it is not a regular file",
+         "charart-cli: \"fifo.conf\": cannot read the font configuration: it is not a regular file",
          {"CHARART_FONT_CONFIG=fifo.conf"}},
         {"fontconfig's file a device", {"墨"}, "", StandardInput::File, 1,
-         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         "charart-cli: \"/dev/zero\": cannot read the font configuration: it is not a regular file",
          {"FONTCONFIG_FILE=/dev/zero"}},
         {"fontconfig's file a device in its path", {"--list-fonts"}, "", StandardInput::File, 1,
-         "charart-cli: cannot read the font configuration \"/dev/zero\": it is not a regular file",
+         "charart-cli: \"/dev/zero\": cannot read the font configuration: it is not a regular file",
          {"FONTCONFIG_PATH=/dev", "FONTCONFIG_FILE=zero"}},
         {"no font configuration, with a font file", {"-f", dejaVu, "x"}, "", StandardInput::File, 1,
-         "charart-cli: cannot read the font configuration \"/nonexistent.conf\": No such file or directory",
+         "charart-cli: \"/nonexistent.conf\": cannot read the font configuration: No such file or directory",
          {"CHARART_FONT_CONFIG=/nonexistent.conf"}},
         {"a font file that is not there", {"-f", "missing.ttf", "墨"}, "", StandardInput::File, 2,
-         "charart-cli: Cannot use font file \"missing.ttf\": No such file or directory"},
+         "charart-cli: \"missing.ttf\": cannot use as a font: No such file or directory"},
         {"a font file that is no font", {"-f", "./not-a-font.ttf", "墨"}, "", StandardInput::File, 2,
-         "charart-cli: Cannot use font file \"./not-a-font.ttf\": it is not a font file FreeType can read"},
+         "charart-cli: \"./not-a-font.ttf\" is not a font file FreeType can read"},
         {"a font FIFO, which is never waited for", {"-f", "fifo.ttf", "墨"}, "", StandardInput::File, 2,
-         "charart-cli: Cannot use font file \"fifo.ttf\": it is not a regular file"},
+         "charart-cli: \"fifo.ttf\": cannot use as a font: it is not a regular file"},
         {"a face past the end of a collection", {"-f", std::string(kUKai) + ":9", "墨"}, "", StandardInput::File, 2,
-         "charart-cli: Cannot use font file \"" + std::string(kUKai) + "\": its faces are 0 to 3, not 9"},
+         "charart-cli: \"" + std::string(kUKai) + "\" has faces 0 to 3, not 9"},
         {"a negative face index", {"-f", std::string(kUKai) + ":-1", "墨"}, "", StandardInput::File, 2,
          "charart-cli: invalid face index '-1': use a number from 0 for the face in the collection"},
         {"a signed face index", {"-f", std::string(kUKai) + ":+1", "墨"}, "", StandardInput::File, 2,
@@ -232,10 +267,10 @@ TEST(HostileInput, UnusableSurroundingsFailInOneLine)
         // Every output is checked before the first row: the image path, the
         // output file, and whether the output can hold the fill strings.
         {"image path in no folder", {"--image", "/nonexistent/x.bmp", hundred}, "", StandardInput::File, 1,
-         "charart-cli: Cannot create file \"/nonexistent/x.bmp\". No such file or directory."},
+         "charart-cli: \"/nonexistent/x.bmp\": cannot create: No such file or directory"},
         {"fill string the output cannot hold", {"--encoding", "latin1", "--bg", " ", hundred}, "",
          StandardInput::File, 1,
-         "charart-cli: The ink string \"■\" cannot be written in latin1; choose another string or --encoding."},
+         "charart-cli: the ink string \"■\" cannot be written in latin1; choose another string or --encoding"},
         // Information that cannot be written is an error too.
         {"--help to a full disk", {"--help"}, "", StandardInput::File, 1,
          "charart-cli: cannot write to standard output: No space left on device", {}, CliStdout::DevFull},
@@ -307,10 +342,28 @@ TEST(HostileInput, NoFaceAtAllIsSaidInTheFontList)
     EXPECT_EQ(rows[8].find("Any font file: -f FILE[:INDEX]"), 0u);
 }
 
-// Whatever the address space runs out in (fontconfig, FreeType, mapping
+// An animated WebP of 94 bytes whose canvas is 8192 × 8192 takes one
+// picture's memory, 256 MiB: its first frame is decoded in place, where the
+// animation decoder kept two more canvases and needed 792 MB.
+TEST(HostileInput, AHugeAnimationCanvasTakesOnePicturesMemory)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "sanitizer runtimes reserve more address space than any limit here";
+    TestFolder folder;
+    const std::string file = std::string(CHARART_TEST_DATA) + "/bad/webp-animation-huge-canvas.webp";
+    const CliResult r =
+        runCli(folder.path(), {"--fit", "-w", "40", "-b", file, ""}, "", StandardInput::File, {{}, 360LL << 20});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// Whatever the address space runs out in (fontconfig, FreeType, reading
 // the face file, the program's own buffers), the run either draws exactly
 // what it draws without a limit or says "out of memory"; never a crash,
-// never other glyphs.
+// never other glyphs. fontconfig itself may crash on a failed allocation,
+// so the program hands it control only with room to spare: how many fonts
+// are installed, or whether their caches were just made, changes which
+// limits succeed, never whether a run crashes.
 TEST(HostileInput, ASmallAddressSpaceEndsInOutOfMemory)
 {
     if (kSanitized)
@@ -425,33 +478,32 @@ TEST(HostileInput, FailedRunsLeaveNoTraceInTheirOutputs)
     };
     const std::string here = dir.string();
     const Case cases[] = {
-        {"bad bitmap", {"-b", "bad.bmp", "-o", "old.txt", "--image", "old.png", "墨"}, {}, 1, "Stream read error."},
+        {"bad bitmap", {"-b", "bad.bmp", "-o", "old.txt", "--image", "old.png", "墨"}, {}, 1, "\"bad.bmp\" is not a valid BMP picture: it is cut short"},
         {"full disk, -o", {"--fg", "#", "--bg", ".", "-o", "old.txt", hundred}, {{}, 0, CliStdout::File, 1000}, 1,
-         "Cannot write file \"" + here + "/old.txt\". File too large."},
+         "\"old.txt\": cannot write: File too large"},
         {"full disk, --image", {"--image", "old.png", hundred}, {{}, 0, CliStdout::File, 1000}, 1,
-         "Cannot write file \"" + here + "/old.png\". File too large."},
+         "\"old.png\": cannot write: File too large"},
         {"full device, -o", {"-o", "/dev/full", "--image", "old.png", "墨"}, {}, 1,
-         "Cannot write file \"/dev/full\". No space left on device."},
+         "\"/dev/full\": cannot write: No space left on device"},
         {"full device, standard output", {"--image", "old.png", "墨"}, {{}, 0, CliStdout::DevFull}, 1,
          "cannot write to standard output: No space left on device"},
         {"broken pipe", {"--image", "old.png", hundred}, {{}, 0, CliStdout::BrokenPipe}, 128 + SIGPIPE, ""},
         {"folder, -o", {"-o", "folder", "--image", "old.png", "墨"}, {}, 1,
-         "Cannot create file \"" + here + "/folder\". Is a directory."},
+         "\"folder\": cannot create: Is a directory"},
         {"folder, --image", {"-o", "old.txt", "--image", "folder", "墨"}, {}, 1,
-         "Cannot create file \"" + here + "/folder\". Is a directory."},
+         "\"folder\": cannot create: Is a directory"},
         {"unwritable path, -o", {"-o", "old.txt/x", "墨"}, {}, 1,
-         "Cannot create file \"" + here + "/old.txt/x\". Not a directory."},
+         "\"old.txt/x\": cannot create: Not a directory"},
         {"unwritable path, --image", {"--image", "/nonexistent/x.bmp", hundred}, {}, 1,
-         "Cannot create file \"/nonexistent/x.bmp\". No such file or directory."},
+         "\"/nonexistent/x.bmp\": cannot create: No such file or directory"},
         // A loop of links names no file; it stays as it is.
         {"link loop, -o", {"-o", "loop", "--image", "old.png", "墨"}, {}, 1,
-         "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
+         "\"loop\": cannot create: Too many levels of symbolic links"},
         {"link loop, --image", {"-o", "old.txt", "--image", "loop", "墨"}, {}, 1,
-         "Cannot create file \"" + here + "/loop\". Too many levels of symbolic links."},
+         "\"loop\": cannot create: Too many levels of symbolic links"},
         // A link to nothing is followed, and where it points is named.
         {"link into no folder, -o", {"-o", "nowhere.txt", "--image", "old.png", "墨"}, {}, 1,
-         "Cannot create file \"" + here + "/missing/x.txt\", where \"" + here +
-             "/nowhere.txt\" points. No such file or directory."},
+         "\"nowhere.txt\": cannot create \"missing/x.txt\", where it points: No such file or directory"},
     };
     for (const Case& c : cases) {
         spit(dir / "old.txt", "the user's text");
@@ -497,12 +549,11 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         std::string err;
         bool mounted = false;   // over.txt bound over mounted.txt, which needs root too
     };
-    const std::string readOnly = "charart-cli: Cannot replace file \"" + here +
-                                 "/read-only/f.txt\": no temporary file can be made in its folder \"" + here +
-                                 "/read-only\". Permission denied.\n";
-    const std::string sticky = "charart-cli: Cannot replace file \"" + here +
-                               "/sticky/f.txt\": it belongs to another user in the sticky folder \"" + here +
-                               "/sticky\". Operation not permitted.\n";
+    // The file replaced is named where links lead, so absolutely.
+    const std::string readOnly = "charart-cli: \"" + here + "/read-only/f.txt\": cannot replace: no temporary file "
+                                 "can be made in its folder \"" + here + "/read-only\": Permission denied\n";
+    const std::string sticky = "charart-cli: \"" + here + "/sticky/f.txt\": cannot replace: it belongs to another "
+                               "user in the sticky folder \"" + here + "/sticky\": Operation not permitted\n";
     const Case cases[] = {
         {{"-o", "read-only/f.txt", "墨"}, false, readOnly},
         {{"--image", "read-only/f.txt", "墨"}, false, readOnly},
@@ -511,8 +562,8 @@ TEST(HostileInput, FilesThatCannotBeReplacedAreRefusedFirst)
         {{"--image", "sticky/f.txt", "-o", "sticky/art.txt", "墨"}, true, sticky},
         // A file mounted over (a container's /etc/resolv.conf) can only be written in place.
         {{"-o", "mounted.txt", "墨"}, true,
-         "charart-cli: Cannot replace file \"" + here +
-             "/mounted.txt\": it is a mount point, so it can only be written in place. Device or resource busy.\n",
+         "charart-cli: \"" + here + "/mounted.txt\": cannot replace: it is a mount point, so it can only be written "
+         "in place: Device or resource busy\n",
          true},
     };
     // Run as nobody, the program must be able to reach the folder.

@@ -32,7 +32,7 @@ std::optional<std::string> refusal(const std::string& path, long long width, lon
 
 TEST(ImageSize, EachFormatHoldsWhatItsFieldsCanSay)
 {
-    const std::string empty = "The picture is empty, and an empty picture cannot be saved";
+    const std::string empty = "the picture is empty, and an empty picture cannot be saved";
     const std::string bmpFull = "too large for BMP, which stops at 4 GiB; save it as PNG";
     // A BMP file's 32-bit length: 54 header bytes plus rows padded to 4.
     const long long tallestBmpAt64 = (0xFFFFFFFFLL - 54) / 192;
@@ -48,14 +48,14 @@ TEST(ImageSize, EachFormatHoldsWhatItsFieldsCanSay)
         {"a.png", 64, 0, empty},
         {"a.PNG", 0, 18, empty},
         {"a.bmp", 64, tallestBmpAt64, ""},
-        {"a.bmp", 64, tallestBmpAt64 + 1, "A 64 x 22369622 picture is " + bmpFull},
+        {"a.bmp", 64, tallestBmpAt64 + 1, "a 64 x 22369622 picture is " + bmpFull},
         {"a.bmp", 1, 0x7FFFFFFF, bmpFull},
         // Rows are padded to 4 bytes, so one pixel takes 4 bytes a row.
         {"a.bmp", 1, (0xFFFFFFFFLL - 54) / 4, ""},
         {"a.bmp", 1, (0xFFFFFFFFLL - 54) / 4 + 1, bmpFull},
         {"a.png", 64, tallestBmpAt64 + 1, ""},
         {"a.Png", 0x7FFFFFFF, 0x7FFFFFFF, ""},
-        {"a.png", 64, 0x80000000LL, "A 64 x 2147483648 picture is too large for PNG"},
+        {"a.png", 64, 0x80000000LL, "a 64 x 2147483648 picture is too large for PNG"},
         {"a.png", 0x80000000LL, 1, "too large for PNG"},
     };
     for (const Case& c : cases) {
@@ -65,7 +65,7 @@ TEST(ImageSize, EachFormatHoldsWhatItsFieldsCanSay)
             EXPECT_EQ(message, std::nullopt);
         } else {
             ASSERT_TRUE(message.has_value());
-            EXPECT_EQ(message->rfind("Cannot create file \"" + absolutePath(c.path) + "\". ", 0), 0u) << *message;
+            EXPECT_EQ(message->rfind("\"" + std::string(c.path) + "\": cannot create: ", 0), 0u) << *message;
             EXPECT_NE(message->find(c.refusal), std::string::npos) << *message;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +16,13 @@
 
 #include "charart/bmp_reader.h"
 #include "charart/error.h"
+#include "charart/input_file.h"
+#include "pictures/bmp_ink.h"
+#include "pictures/picture_decoders.h"
 #include "pictures/picture_scaling.h"
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace charart {
 namespace {
@@ -65,7 +73,7 @@ std::optional<Failure> failureOf(Action&& action)
     try {
         action();
     } catch (const Error& error) {
-        return Failure{error.kind(), error.plainly()};
+        return Failure{error.kind(), error.what()};
     }
     return std::nullopt;
 }
@@ -126,15 +134,21 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"gif-truncated-lzw.gif", invalid("gif-truncated-lzw.gif", "GIF", "Failed to read from given file")},
         // A JPEG cut inside its scan shows what it holds, the rest grey.
         {"jpeg-cut-in-scan.jpg", std::nullopt},
+        // 110 scans, each an end-of-block run over 8192 × 8192: refused at
+        // the 101st, where 10,000 took a minute.
+        {"jpeg-progressive-scan-flood.jpg",
+         invalid("jpeg-progressive-scan-flood.jpg", "JPEG", "it has more than 100 progressive scans")},
         {"jpeg-truncated-header.jpg", invalid("jpeg-truncated-header.jpg", "JPEG", "it ends before its frame header")},
         {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "IDAT: CRC error")},
         {"png-too-many-pixels.png",
-         Failure{Error::Kind::Resource, "picture 20000×20000 in \"" +
-                                            (kData / "bad" / "png-too-many-pixels.png").string() +
-                                            "\" is larger than the 64-megapixel limit"}},
+         Failure{Error::Kind::Resource, "\"" + (kData / "bad" / "png-too-many-pixels.png").string() +
+                                            "\", a 20000×20000 picture, is larger than the 64-megapixel limit"}},
         {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
         {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
         {"webp-truncated.webp", invalid("webp-truncated.webp", "WebP", "it is cut short")},
+        // A one-pixel frame on an 8192 × 8192 canvas: the picture alone, no
+        // animation canvases (HostileInput bounds its memory).
+        {"webp-animation-huge-canvas.webp", std::nullopt},
     };
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(kData / "bad")) {
@@ -164,7 +178,6 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
 // as one.
 TEST(PictureFile, EveryPrefixFailsCleanlyOrKeepsTheSize)
 {
-    const std::set<std::string> bitmapMessages = {"Stream read error", "Bitmap image is not valid"};
     for (const char* name : {"picture.png", "picture.jpg", "picture-interlaced.gif", "animated.gif",
                              "transparent.webp", "animated.webp"}) {
         SCOPED_TRACE(name);
@@ -174,8 +187,8 @@ TEST(PictureFile, EveryPrefixFailsCleanlyOrKeepsTheSize)
             const auto failure = failureOf([&] { picture = decodePicture(std::span(bytes.data(), size), name); });
             if (failure) {
                 ASSERT_EQ(failure->kind, Error::Kind::Input) << size;
-                const bool named = failure->message.starts_with("\"" + std::string(name) + "\" is not a valid ");
-                ASSERT_TRUE(named || bitmapMessages.contains(failure->message)) << size << ": " << failure->message;
+                ASSERT_TRUE(failure->message.starts_with("\"" + std::string(name) + "\" is not a "))
+                    << size << ": " << failure->message;
             } else {
                 ASSERT_FALSE(picture->empty()) << size;
             }
@@ -193,7 +206,8 @@ TEST(PictureFile, FormatIsToldByContentNotName)
     EXPECT_EQ(decodePicture(png, "picture.bmp"), decodePicture(bmp, "picture.png"));
     const std::string_view words = "not a picture at all";
     const Bytes text(words.begin(), words.end());
-    EXPECT_EQ(failureOf([&] { decodePicture(text, "x.png"); })->message, "Bitmap image is not valid");
+    EXPECT_EQ(failureOf([&] { decodePicture(text, "x.png"); })->message,
+              "\"x.png\" is not a picture charart can read (PNG, JPEG, GIF, WebP or BMP)");
     EXPECT_TRUE(decodePicture({}, "empty.png").empty());
     // A signature followed by anything else is a broken file of that
     // format, never a bitmap.
@@ -259,6 +273,114 @@ TEST(PictureFile, ScalingKeepsTheAspectRatioAndTheColours)
         EXPECT_EQ(scaled.width(), width);
         EXPECT_EQ(scaled, Bitmap(int(width), scaled.height(), red));
     }
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const Bitmap& a, const Bitmap& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                largest = std::max(largest, std::abs(int(a.pixel(x, y) >> shift & 0xFF) -
+                                                     int(b.pixel(x, y) >> shift & 0xFF)));
+    return largest;
+}
+
+// A 16-bit sample is the colour its top byte names, whatever the file
+// says of gamma (these say nothing), as browsers and Pillow read it.
+TEST(PictureFile, SixteenBitSamplesKeepTheirTopByte)
+{
+    const Bitmap grey = readPictureFile((kData / "good" / "png-16-bit-grey-without-gamma.png").string());
+    EXPECT_EQ(grey, Bitmap(4, 3, makeColour(0x80, 0x80, 0x80)));
+    const Bitmap colour = readPictureFile((kData / "good" / "png-16-bit-rgba-without-gamma.png").string());
+    EXPECT_EQ(colour, Bitmap(4, 3, makeColour(0x80, 0x40, 0xC0)));
+}
+
+// Each Exif orientation, as Pillow's exif_transpose() applies it, gives
+// the upright picture back: in PNG (eXIf) all eight, in JPEG (APP1) and
+// WebP (EXIF) a quarter turn.
+TEST(PictureFile, ExifOrientationTurnsThePictureUpright)
+{
+    const Bitmap upright = readPpm(kData / "good" / "upright.ppm");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::string name = "exif-orientation-" + std::to_string(orientation) + ".png";
+        EXPECT_EQ(readPictureFile((kData / "good" / name).string()), upright);
+    }
+    EXPECT_EQ(readPictureFile((kData / "good" / "webp-exif-orientation-6.webp").string()), upright);
+    const Bitmap jpeg = readPictureFile((kData / "good" / "jpeg-exif-orientation-6.jpg").string());
+    ASSERT_EQ(jpeg.width(), upright.width());
+    ASSERT_EQ(jpeg.height(), upright.height());
+    EXPECT_LE(largestDifference(jpeg, upright), 48);  // JPEG's ringing at the colours' edges
+    EXPECT_LE(largestDifference(readPictureFile((kData / "good" / "jpeg-exif-orientation-6.jpg").string(),
+                                                PictureOptions{.width = 4, .threshold = {}}),
+                                scalePicture(upright, 4, "upright")),
+              24);
+    // Scaled to a width, a turned picture keeps the turned proportions.
+    for (const char* name : {"exif-orientation-6.png", "jpeg-exif-orientation-6.jpg"}) {
+        const Bitmap scaled = readPictureFile((kData / "good" / name).string(), {.width = 8, .threshold = {}});
+        EXPECT_EQ(scaled.width(), 8) << name;
+        EXPECT_EQ(scaled.height(), 4) << name;
+    }
+}
+
+// CMYK and YCCK JPEGs read as Pillow reads them, Adobe's inverted inks
+// included; one without Adobe's marker holds its inks as they stand.
+TEST(PictureFile, CmykJpegsBecomeTheirColours)
+{
+    for (const char* name : {"jpeg-cmyk-adobe", "jpeg-ycck-adobe", "jpeg-cmyk-without-adobe"}) {
+        SCOPED_TRACE(name);
+        const Bitmap expected = readPpm(kData / "good" / (std::string(name) + ".ppm"));
+        const Bitmap picture = readPictureFile((kData / "good" / (std::string(name) + ".jpg")).string());
+        ASSERT_EQ(picture.width(), expected.width());
+        ASSERT_EQ(picture.height(), expected.height());
+        EXPECT_LE(largestDifference(picture, expected), 3);
+    }
+}
+
+// A JPEG scaled to a width is decoded at the smallest DCT scale still as
+// wide: the art's pixels stay close to those of a full decode, scaled.
+TEST(PictureFile, ScaledJpegDecodingStaysCloseToTheFullSize)
+{
+    const Bytes jpeg = readAll(kData / "good" / "picture.jpg");
+    const Bitmap full = decodePicture(jpeg, "picture.jpg");
+    for (const long long width : {5LL, 6LL, 12LL, 20LL, 24LL}) {
+        SCOPED_TRACE(width);
+        DecodeTarget target{.width = width};
+        const Bitmap reduced = decodeJpeg(jpeg, "picture.jpg", target);
+        EXPECT_GE(reduced.width(), width);
+        EXPECT_LT(reduced.width(), full.width());
+        EXPECT_EQ(target.fullWidth, full.width());
+        const Bitmap scaled = decodePicture(jpeg, "picture.jpg", {.width = width, .threshold = {}});
+        const Bitmap expected = scalePicture(full, width, "picture.jpg");
+        ASSERT_EQ(scaled.height(), expected.height());
+        EXPECT_LE(largestDifference(scaled, expected), 40);
+    }
+}
+
+// A file cut short by another program between the size it had when opened
+// and the read fails in words; it is read, never mapped, so nothing can
+// fault on pages it lost.
+TEST(PictureFile, AFileCutShortWhileReadFailsNamingIt)
+{
+    char folder[] = "/tmp/charart-picture-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const fs::path path = fs::path(folder) / "cut.png";
+    fs::copy_file(kData / "good" / "picture.png", path);
+    const Bytes whole = readAll(path);
+    {
+        InputFile file(path.string());
+        ASSERT_EQ(file.sizeHint(), whole.size());
+        EXPECT_TRUE(std::ranges::equal(readFileBytes(file, path.string(), [](auto) { return std::uint64_t(1) << 30; }).bytes(), whole));
+    }
+    InputFile file(path.string());
+    fs::resize_file(path, whole.size() / 2);
+    const auto failure = failureOf([&] { readFileBytes(file, path.string(), [](auto) { return std::uint64_t(1) << 30; }); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, Error::Kind::Input);
+    EXPECT_EQ(failure->message, "\"" + path.string() + "\" was cut short while it was read");
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "text/iconv_handle.h"
 #include "charart/error.h"
 #include "charart/settings.h"
 #include "charart/text_encoding.h"

@@ -52,11 +52,13 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
-        showError("Out of memory");
+        showError("Out of memory.");
+    } catch (const Error& error) {
+        showError(error.windowText());
     } catch (const std::exception& error) {
-        showError(error.what());
+        showError(withFinalPeriod(error.what()));
     } catch (...) {
-        showError("Unexpected failure");
+        showError("Unexpected failure.");
     }
     // Shown to the user: the event has been dealt with.
     return true;
@@ -64,7 +66,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 void Application::showError(const std::string& message)
 {
-    QMessageBox box(QMessageBox::Critical, title_, QString::fromUtf8(withFinalPeriod(message)),
+    QMessageBox box(QMessageBox::Critical, title_, QString::fromUtf8(message),
                     QMessageBox::Ok, activeWindow());
     box.exec();
 }

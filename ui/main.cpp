@@ -11,12 +11,13 @@
 
 #include "back_picture.h"
 #include "bitmap_image.h"
+#include "byte_array_sink.h"
 #include "clipboard.h"
-#include "charart/art.h"
+#include "charart/request.h"
 #include "charart/error.h"
 #include "font_configuration.h"
 #include "form_scaling.h"
-#include "result_text.h"
+#include "window_request.h"
 
 using namespace charart;
 using namespace charart::ui;
@@ -76,20 +77,20 @@ void TForm1::Button1Click()
     // A click while the box still fills from the last one starts over.
     Memo1->stopFilling();
 
-    ConversionInputs inputs;
+    WindowInputs inputs;
     inputs.text = Edit1->text().toStdString();
-    inputs.foreground = Edit2->text().toStdString();
-    inputs.background = Edit3->text().toStdString();
+    inputs.ink = Edit2->text().toStdString();
+    inputs.blank = Edit3->text().toStdString();
     inputs.fontChoice = rg1->itemIndex();
     inputs.sizeChoice = RadioGroup1->itemIndex();
-    DrawingOptions options;
-    options.ppi = ppi_;
+    inputs.ppi = ppi_;
     const QColor ink = palette().color(QPalette::WindowText);
-    options.ink = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
+    inputs.textColour = makeColour(std::uint8_t(ink.red()), std::uint8_t(ink.green()), std::uint8_t(ink.blue()));
+    inputs.picture = backPicturePath();
 
-    ResultText result(inputs.foreground, inputs.background, std::move(spareResult_));
+    ByteArraySink result(std::move(spareResult_));
     try {
-        convert(ArtPlan(programFonts(), std::move(inputs), std::move(options)), backPicturePath(), picture_, result);
+        Conversion(programFonts(), windowRequest(inputs)).write(result, {.drawing = &picture_});
     } catch (...) {
         // A long result takes a while to empty out of the box, so on success
         // its next text replaces it only after the clipboard has the rows.
@@ -101,9 +102,9 @@ void TForm1::Button1Click()
     // The clipboard takes the rows as they came, at once; the box shows the
     // first of them now and takes the rest while the window keeps serving
     // its user and the clients pasting them.
-    const bool copied = clipboard_->putText(result.utf8());
-    Memo1->fill(result.utf8());
-    spareResult_ = std::exchange(lastResult_, result.utf8());
+    const bool copied = clipboard_->putText(result.bytes());
+    Memo1->fill(result.bytes());
+    spareResult_ = std::exchange(lastResult_, result.bytes());
     // A long result's memory is not held on to for short ones.
     if (spareResult_.capacity() > 2 * lastResult_.size() + (qsizetype(1) << 20))
         spareResult_ = QByteArray();

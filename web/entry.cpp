@@ -1,22 +1,24 @@
 // What the page's worker calls: one conversion through the library's
-// public surface, as charart-cli makes it with -f FILE, into a device of the
-// worker's memory file system that hands the bytes to its script.
+// public surface, as charart-cli makes it with -f FILE. The page fills a
+// request as the command line does and gets the art's bytes back from
+// charart_bytes().
 #include <emscripten/emscripten.h>
 
 #include <clocale>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "charart/art.h"
+#include "charart/byte_sink.h"
 #include "charart/colours.h"
 #include "charart/error.h"
 #include "charart/font_library.h"
 #include "charart/formats.h"
-#include "charart/output_file.h"
+#include "charart/request.h"
+#include "page_request.h"
+#include "charart/settings.h"
 
 using namespace charart;
 
@@ -28,6 +30,7 @@ namespace {
 constexpr long long kMostArtBytes = 16ll << 20;
 
 std::string lastError;
+StringSink lastBytes;
 ArtSize lastSize;
 std::string lastPaper;
 
@@ -42,7 +45,7 @@ FontLibrary& fonts()
 // hands the bytes to a canvas as they are.
 class Pixels final : public RowSink {
 public:
-    Pixels(OutputFile& out, const ArtColours& colours, ArtSize size)
+    Pixels(ByteSink& out, const ArtColours& colours, ArtSize size)
         : out_(out), painter_(colours.ink, size), paper_(colours.paper.value_or(kWhite))
     {
     }
@@ -62,115 +65,132 @@ public:
     }
 
 private:
-    OutputFile& out_;
+    ByteSink& out_;
     InkPainter painter_;
     Colour paper_;
     std::string line_;
     long long y_ = 0;
 };
 
-// The colours as charart-cli takes them from --ink, --gradient and
-// --paper; none unless an ink or a paper colour is given, as there.
-std::optional<ArtColours> coloursNamed(const std::string& ink, const std::string& gradient,
-                                       const std::string& paper)
+// Refuses art too large for the page, or in characters its face lacks,
+// before any of it is made.
+void checkForPage(const Conversion& conversion)
 {
-    if (ink.empty() && paper.empty())
-        return std::nullopt;
-    ArtColours colours;
-    if (ink == "picture")
-        throw Error(Error::Kind::Usage,
-                    "The ink colour picture takes its colours from a picture, which the page has none of: use "
-                    "charart-cli -b FILE --ink picture");
-    if (!ink.empty())
-        colours.ink = inkColoursNamed(ink, "ink");
-    colours.ink.direction = gradientNamed(gradient, "gradient");
-    if (!paper.empty())
-        colours.paper = colourNamed(paper, "paper");
-    return colours;
-}
-
-void convertTo(const char* path, ArtPlan plan, const std::string& format, const std::string& lineEnding,
-               const std::optional<ArtColours>& colours)
-{
-    const ConversionInputs& inputs = plan.inputs();
-    const ArtSize size = plan.artSize();
-    const long long pieceBytes = std::max<long long>(
-        1, std::max(inputs.foreground.size(), inputs.background.size()));
+    const ConversionRequest& request = conversion.request();
+    const ArtSize size = conversion.plan().artSize();
+    const long long pieceBytes = std::max<long long>(1, std::max(request.ink.size(), request.blank.size()));
     if (size.rows > 0 && (size.pieces + 2) * pieceBytes > kMostArtBytes / size.rows)
         throw Error(Error::Kind::Usage, "The art would take " +
                                             std::to_string(size.rows * (size.pieces + 2) * pieceBytes >> 20) +
                                             " MB; the page shows up to " + std::to_string(kMostArtBytes >> 20) +
                                             " MB: shorten the text or choose a smaller size");
-    if (const std::string missing = missingCharacters(plan); !missing.empty())
+    if (const std::string missing = missingCharacters(conversion.plan()); !missing.empty())
         throw Error(Error::Kind::Usage, "This face has no " + missing +
                                             ": the page's faces hold the characters of GB 2312 and ASCII");
     lastSize = size;
-    lastPaper = colours && colours->paper ? hexColour(*colours->paper) : "";
-    OutputFile out(path);
-    if (format == "pixels") {
-        // Without colours, black on white as charart-cli --image draws.
-        Pixels pixels(out, colours.value_or(ArtColours{}), size);
-        convertOnBlank(plan, pixels);
-    } else {
-        ArtStyle style;
-        style.ink = inputs.foreground;
-        style.blank = inputs.background;
-        style.lineEnding = lineEnding;
-        style.title = titleSource(inputs.text);
-        style.size = size;
-        // The text format stays plain, as on the command line.
-        if (format != "text")
-            style.colours = colours;
-        const std::unique_ptr<ArtWriter> writer = makeArtWriter(*artFormatNamed(format), style, out);
-        convertOnBlank(plan, *writer);
-        writer->finish();
+    lastPaper = request.colours && request.colours->paper ? hexColour(*request.colours->paper) : "";
+}
+
+// Runs `make` into lastBytes; 0, or 1 with the message in lastError.
+template <typename Make>
+int answer(Make make)
+{
+    lastBytes = StringSink();
+    try {
+        make();
+        return 0;
+    } catch (const Error& error) {
+        lastError = error.what();
+    } catch (const std::bad_alloc&) {
+        lastError = "Out of memory: shorten the text or choose a smaller size.";
+    } catch (const std::exception& error) {
+        lastError = error.what();
     }
-    out.commit();
+    lastBytes = StringSink();
+    return 1;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Converts `text` with the face in `fontFile` at size `sizeChoice` into
-// `path`, in `format` (text, html or svg as charart-cli writes them, or
-// pixels for the PNG); a line break in the text starts a new line, as on
-// the command line. `inkColours`, `gradient` and `paper` are the values of
-// charart-cli's --ink, --gradient and --paper, an empty one not given.
-// Returns 0, or 1 with the message in charart_error().
-EMSCRIPTEN_KEEPALIVE int charart_convert(const char* path, const char* text, const char* ink, const char* blank,
-                                         const char* fontFile, int sizeChoice, int horizontal, int width,
-                                         const char* format, const char* lineEnding, const char* inkColours,
+// Converts `text` with the face in `fontFile` at size `sizeChoice` in
+// `format` (text, ansi, html or svg as charart-cli writes them); a line
+// break in the text starts a new line, as on the command line.
+// `inkColours`, `gradient` and `paper` are the values of charart-cli's
+// --ink, --gradient and --paper, an empty one not given. Returns 0 with the
+// bytes in charart_bytes(), or 1 with the message in charart_error().
+EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, const char* blank, const char* fontFile,
+                                         int sizeChoice, int horizontal, int width, const char* format,
+                                         const char* lineEnding, const char* inkColours, const char* gradient,
+                                         const char* paper)
+{
+    return answer([&] {
+        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFile, sizeChoice, horizontal, width,
+                                                         format, lineEnding, inkColours, gradient, paper));
+        checkForPage(conversion);
+        conversion.write(lastBytes);
+    });
+}
+
+// The same art as a picture, a pixel a piece in RGBA, for the page's PNG:
+// what charart-cli --image FILE.png saves for the same text.
+EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, const char* ink, const char* blank, const char* fontFile,
+                                         int sizeChoice, int horizontal, int width, const char* inkColours,
                                          const char* gradient, const char* paper)
 {
-    try {
-        const std::optional<ArtColours> colours = coloursNamed(inkColours, gradient, paper);
-        ConversionInputs inputs;
-        inputs.text = text;
-        inputs.foreground = ink;
-        inputs.background = blank;
-        inputs.sizeChoice = sizeChoice;
-        DrawingOptions drawing;
-        drawing.fontFile = FontFile{fontFile, 0};
-        drawing.grid.splitLines = true;
-        drawing.grid.horizontal = horizontal != 0;
-        drawing.grid.width = width;
-        drawing.grid.pieceColumns =
-            pieceColumns(artFormatNamed(format).value_or(ArtFormat::Text), inputs.foreground, inputs.background);
-        convertTo(path, ArtPlan(fonts(), std::move(inputs), std::move(drawing)), format, lineEnding, colours);
-        return 0;
-    } catch (const Error& error) {
-        // The page's messages start as sentences, the library's as a
-        // command line's.
-        lastError = withFinalPeriod(error.plainly());
-        if (!lastError.empty() && lastError[0] >= 'a' && lastError[0] <= 'z')
-            lastError[0] = char(lastError[0] - 'a' + 'A');
-    } catch (const std::bad_alloc&) {
-        lastError = "Out of memory: shorten the text or choose a smaller size.";
-    } catch (const std::exception& error) {
-        lastError = error.what();
-    }
-    return 1;
+    return answer([&] {
+        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFile, sizeChoice, horizontal, width,
+                                                         "text", "\n", inkColours, gradient, paper));
+        checkForPage(conversion);
+        // Without colours, black on white as charart-cli --image draws.
+        Pixels pixels(lastBytes, conversion.request().colours.value_or(ArtColours{}), lastSize);
+        conversion.rows(pixels);
+    });
+}
+
+// The lists the page offers, from the library's own tables, as JSON: the
+// formats, the sizes, the faces' items and the gradients.
+EMSCRIPTEN_KEEPALIVE const char* charart_tables()
+{
+    static const std::string json = [] {
+        const auto quoted = [](std::string_view text) {
+            std::string out = "\"";
+            for (const char c : text) {
+                if (c == '"' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            return out + "\"";
+        };
+        std::string out = "{\"formats\":[";
+        for (const FormatEntry& entry : kFormatTable)
+            out += std::string(&entry == kFormatTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
+                   ",\"meaning\":" + quoted(entry.meaning) + "}";
+        out += "],\"sizes\":[";
+        for (const SizeEntry& entry : kSizeTable)
+            out += std::string(&entry == kSizeTable.data() ? "" : ",") + quoted(entry.itemText);
+        out += "],\"faces\":[";
+        for (const FontEntry& entry : kFontTable)
+            out += std::string(&entry == kFontTable.data() ? "" : ",") + quoted(entry.itemText);
+        out += "],\"gradients\":[";
+        for (const GradientEntry& entry : kGradientTable)
+            out += std::string(&entry == kGradientTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
+                   ",\"meaning\":" + quoted(entry.meaning) + "}";
+        return out + "]}";
+    }();
+    return json.c_str();
+}
+
+// The last answer's bytes, and how many there are.
+EMSCRIPTEN_KEEPALIVE const char* charart_bytes()
+{
+    return lastBytes.bytes().data();
+}
+
+EMSCRIPTEN_KEEPALIVE double charart_length()
+{
+    return double(lastBytes.bytes().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* charart_error()

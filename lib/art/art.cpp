@@ -16,6 +16,7 @@
 #include "charart/bmp_reader.h"
 #include "charart/image_writer.h"
 #include "charart/output_file.h"
+#include "charart/picture_file.h"
 #include "pictures/bmp_ink.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_rows.h"
@@ -42,7 +43,7 @@ std::string distinctCharacters(std::string_view text)
 template <typename Surface>
 Canvas canvasFor(const ArtPlan& plan, Surface& surface)
 {
-    Canvas canvas(surface, plan.state().faces);
+    Canvas canvas(surface, planState(plan).faces);
     canvas.setInk(plan.options().ink);
     canvas.setCell(plan.pitch());
     canvas.setGlyphColours(plan.options().glyphColours);
@@ -87,17 +88,10 @@ void drawGrid(const ArtPlan& plan, Surface& surface)
 {
     const int pitch = plan.pitch();
     Canvas canvas = canvasFor(plan, surface);
-    GridWalker walker(plan.state().grid);
+    GridWalker walker(planState(plan).grid);
     std::vector<GridWalker::Cell> cells;
     for (long long row = 0; drawNextRow(canvas, walker, cells, row * pitch, pitch); ++row) {
     }
-}
-
-}  // namespace
-
-void draw(const ArtPlan& plan, Bitmap& surface)
-{
-    drawGrid(plan, surface);
 }
 
 void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink)
@@ -113,17 +107,9 @@ void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink)
 
 void drawAndSample(const ArtPlan& plan, Bitmap& surface, RowSink& sink)
 {
-    draw(plan, surface);
+    drawGrid(plan, surface);
     sample(plan, surface, sink);
 }
-
-void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink)
-{
-    picture = readPictureFile(backPath);
-    drawAndSample(plan, picture, sink);
-}
-
-namespace {
 
 // Ink bits as colours for the image writer: white, or the ink colour.
 class InkRows final : public PictureRows {
@@ -173,33 +159,29 @@ void sampleInk(const ArtPlan& plan, const InkBand& picture, RowSink& sink)
     }
 }
 
-void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes, RowSink& sink)
+void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes, const std::string& name,
+                       RowSink& sink)
 {
-    InkBand picture = decodeBmpInk(bytes);
+    InkBand picture = decodeBmpInk(bytes, name);
     drawGrid(plan, picture);
     sampleInk(plan, picture, sink);
 }
 
-}  // namespace
-
-void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink)
-{
-    convertOnBmpBytes(plan, readBmpBytes(path).bytes(), sink);
-}
-
+// A picture file read once: a bitmap taken as it is goes as ink bits, any
+// other picture is decoded in colour.
 void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const PictureOptions& options,
                           RowSink& sink)
 {
-    const PictureBytes file = readPictureBytes(path);
-    const bool asItIs = options.width == 0 && !options.threshold;
-    if (asItIs && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
-        convertOnBmpBytes(plan, file.bytes(), sink);
+    const FileBytes file = readPictureBytes(path);
+    if (options.asItIs() && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
+        convertOnBmpBytes(plan, file.bytes(), path, sink);
         return;
     }
     Bitmap picture = decodePicture(file.bytes(), path, options);
     drawAndSample(plan, picture, sink);
 }
 
+// The whole blank surface drawn as ink bits, saved, then sampled.
 void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink)
 {
     const SurfaceSize size = plan.blankSurfaceSize();
@@ -213,6 +195,7 @@ void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink
     sampleInk(plan, picture, sink);
 }
 
+// The blank surface drawn and sampled a few rows of cells at a time.
 void convertOnBlank(const ArtPlan& plan, RowSink& sink)
 {
     const long long pitch = plan.pitch();
@@ -241,7 +224,7 @@ void convertOnBlank(const ArtPlan& plan, RowSink& sink)
             sink.row(MaskRow(band.row(int(sampled - origin)), blank.width, ink));
     };
     std::vector<GridWalker::Cell> cells;
-    GridWalker walker(plan.state().grid);
+    GridWalker walker(planState(plan).grid);
     for (long long row = 0;; ++row) {
         const long long top = row * pitch;
         if (top + below > origin + band.height()) {
@@ -257,6 +240,65 @@ void convertOnBlank(const ArtPlan& plan, RowSink& sink)
     sampleUpTo(surfaceHeight);
 }
 
+}  // namespace
+
+PictureOptions ArtPicture::reading(long long width) const
+{
+    PictureOptions options;
+    options.width = width;
+    options.threshold = threshold;
+    options.tone = tone.value_or(fit ? ToneMethod::Automatic : ToneMethod::Keep);
+    options.invert = invert;
+    options.levels = levels;
+    return options;
+}
+
+void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep)
+{
+    const ArtPicture& named = plan.options().picture;
+    const PictureOptions options = named.reading();
+    // A picture saved, handed back, fitted or giving the ink its colours is
+    // held whole, in colour, as is the surface colour glyphs draw on in
+    // their own colours; otherwise the art is drawn as ink bits, a bit
+    // a pixel: on a bitmap taken as it is, on the whole blank surface when
+    // it is saved, or on the blank surface band by band.
+    const bool glyphColours = plan.options().glyphColours;
+    std::optional<Bitmap> picture = planState(plan).fitted;
+    if (!picture && !named.path.empty() && (keep.image || keep.drawing || named.colours || glyphColours))
+        picture = readPictureFile(named.path, options);
+    if (!picture && !keep.drawing && glyphColours)
+        picture = plan.blankSurface();
+    if (!picture && keep.drawing) {
+        // Drawn on the caller's surface as it stands.
+        if (keep.image)
+            checkImageSize(keep.image->path(), keep.drawing->width(), keep.drawing->height());
+        drawGrid(plan, *keep.drawing);
+        if (keep.image) {
+            writeImage(*keep.drawing, *keep.image);
+            keep.image->flush();
+        }
+        sample(plan, *keep.drawing, sink);
+    } else if (picture) {
+        // A picture the image format cannot hold is refused before
+        // anything is drawn.
+        if (keep.image)
+            checkImageSize(keep.image->path(), picture->width(), picture->height());
+        Bitmap& surface = keep.drawing ? (*keep.drawing = std::move(*picture)) : *picture;
+        drawGrid(plan, surface);
+        if (keep.image) {
+            writeImage(surface, *keep.image);
+            keep.image->flush();
+        }
+        sample(plan, surface, sink);
+    } else if (keep.image) {
+        saveAndConvertOnBlank(plan, *keep.image, sink);
+    } else if (!named.path.empty()) {
+        convertOnPictureFile(plan, named.path, options, sink);
+    } else {
+        convertOnBlank(plan, sink);
+    }
+}
+
 std::string missingCharacters(const ArtPlan& plan)
 {
     const std::string_view text = plan.inputs().text;
@@ -264,7 +306,7 @@ std::string missingCharacters(const ArtPlan& plan)
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = nextCodePoint(text, pos);
-        Faces& faces = plan.state().faces;
+        Faces& faces = planState(plan).faces;
         Font& font = c < 0x80 ? faces.halfWidthFont() : faces.font();
         if (!font.has(c))
             missing.append(text.substr(start, pos - start));

@@ -5,9 +5,10 @@
 
 namespace charart {
 
-PieceText::PieceText(std::string_view ink, std::string_view blank) : ink_(ink), blank_(blank)
+PieceText::PieceText(std::string_view ink, std::string_view blank, std::span<const std::string> tones)
+    : ink_(ink), blank_(blank), tones_(tones.begin(), tones.end())
 {
-    if (ink_.size() > kEntry / 8 || blank_.size() > kEntry / 8)
+    if (ink_.size() > kEntry / 8 || blank_.size() > kEntry / 8 || !tones_.empty())
         return;
     // Entries are copied whole and the next one overwrites what runs past
     // the end, so a row costs one copy per eight pieces.
@@ -25,9 +26,19 @@ PieceText::PieceText(std::string_view ink, std::string_view blank) : ink_(ink), 
     }
 }
 
+const std::string& PieceText::inkAt(int level) const
+{
+    if (level <= 0 || tones_.empty())
+        return ink_;
+    return tones_[std::min(std::size_t(level), tones_.size()) - 1];
+}
+
 std::size_t PieceText::room(long long pieces) const
 {
-    return std::size_t(pieces) * std::max(ink_.size(), blank_.size()) + (table_ ? kEntry : 0);
+    std::size_t widest = std::max(ink_.size(), blank_.size());
+    for (const std::string& tone : tones_)
+        widest = std::max(widest, tone.size());
+    return std::size_t(pieces) * widest + (table_ ? kEntry : 0);
 }
 
 char* PieceText::write(const MaskRow& row, char* to) const
@@ -43,7 +54,7 @@ char* PieceText::write(const MaskRow& row, char* to) const
         }
     }
     for (; x < pieces; ++x) {
-        const std::string& piece = row.ink(x) ? ink_ : blank_;
+        const std::string& piece = !row.ink(x) ? blank_ : tones_.empty() ? ink_ : inkAt(row.level(x));
         to = std::copy(piece.begin(), piece.end(), to);
     }
     return to;

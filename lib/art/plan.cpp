@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
+
+#include "charart/picture_file.h"
 
 namespace charart {
 
@@ -13,8 +16,8 @@ std::string_view faceNameOf(const ConversionInputs& inputs, const DrawingOptions
     return options.faceName.empty() ? fontEntry(inputs.fontChoice).faceName : std::string_view(options.faceName);
 }
 
-}  // namespace
-
+// How many pieces a row of art can hold within the grid's width, at
+// least one; 0 for no limit (no width, or pieces of no width).
 long long piecesAcross(const GridOptions& grid)
 {
     if (grid.width <= 0 || grid.pieceColumns <= 0)
@@ -22,14 +25,34 @@ long long piecesAcross(const GridOptions& grid)
     return std::max(1LL, grid.width / grid.pieceColumns);
 }
 
+// --fit makes the art the scaled picture's size, so that picture is read
+// as the plan is made.
+std::optional<Bitmap> fittedPicture(const DrawingOptions& options)
+{
+    if (!options.picture.fit)
+        return std::nullopt;
+    return readPictureFile(options.picture.path, options.picture.reading(piecesAcross(options.grid)));
+}
+
+ArtSize atLeast(const DrawingOptions& options, const std::optional<Bitmap>& fitted)
+{
+    if (!fitted)
+        return options.atLeast;
+    return {std::max<long long>(options.atLeast.rows, fitted->height()),
+            std::max<long long>(options.atLeast.pieces, fitted->width())};
+}
+
+}  // namespace
+
 ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingOptions optionsGiven)
     : inputs(std::move(inputsGiven)),
       options(std::move(optionsGiven)),
       points(sizeEntry(inputs.sizeChoice).points),
       pitch(sizeEntry(inputs.sizeChoice).cellPitch),
       grid(inputs.text, options.grid, pitch),
-      art{std::max(grid.rows() * pitch, options.atLeast.rows),
-          std::max(grid.columns() * pitch, options.atLeast.pieces)},
+      fitted(fittedPicture(options)),
+      art{std::max(grid.rows() * pitch, atLeast(options, fitted).rows),
+          std::max(grid.columns() * pitch, atLeast(options, fitted).pieces)},
       blank{art.pieces, art.rows},
       faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points, options.ppi)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "art/faces.h"
 #include "charart/art.h"
+#include "charart/bitmap.h"
 #include "text/grid.h"
 
 namespace charart {
@@ -18,11 +21,20 @@ struct ArtPlan::State {
     int points;
     int pitch;
     GridLayout grid;
+    // The picture --fit read, scaled to the grid's width: the art takes
+    // its size.
+    std::optional<Bitmap> fitted;
     ArtSize art;
     SurfaceSize blank;
     // Opened when first drawn with, which a plan made only for its sizes
     // never is.
     mutable Faces faces;
 };
+
+// The plan's state, for the library's own drawing and its tests.
+inline const ArtPlan::State& planState(const ArtPlan& plan)
+{
+    return *plan.state_;
+}
 
 }  // namespace charart

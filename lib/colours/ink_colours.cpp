@@ -16,20 +16,36 @@ const std::vector<Colour> kRainbow{makeColour(0xff, 0x00, 0x00), makeColour(0xff
                                    makeColour(0x00, 0x00, 0xff), makeColour(0x4b, 0x00, 0x82),
                                    makeColour(0x94, 0x00, 0xd3)};
 
+// Keywords are ASCII and, like the colour names, take any case.
+bool isKeyword(std::string_view text, std::string_view keyword)
+{
+    return text.size() == keyword.size() && std::equal(text.begin(), text.end(), keyword.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+           });
+}
+
 }  // namespace
 
-InkColours inkColoursNamed(std::string_view text, std::string_view option)
+InkColours inkColoursNamed(std::string_view text, std::string_view option, bool pictureHeld)
 {
+    const std::string choices = pictureHeld ? "a CSS colour name or #rrggbb, a comma-separated list of them, "
+                                              "rainbow, picture or glyph"
+                                            : "a CSS colour name or #rrggbb, a comma-separated list of them, "
+                                              "rainbow or glyph";
     InkColours colours;
-    if (text == "picture") {
+    if (isKeyword(text, "picture")) {
+        if (!pictureHeld)
+            throw Error(Error::Kind::Usage, "invalid " + std::string(option) + " colour '" + std::string(text) +
+                                                "': there is no picture to take the colours of (charart-cli -b "
+                                                "FILE --ink picture has one); use " + choices);
         colours.fromPicture = true;
         return colours;
     }
-    if (text == "glyph") {
+    if (isKeyword(text, "glyph")) {
         colours.fromGlyphs = true;
         return colours;
     }
-    if (text == "rainbow") {
+    if (isKeyword(text, "rainbow")) {
         colours.stops = kRainbow;
         return colours;
     }
@@ -38,10 +54,11 @@ InkColours inkColoursNamed(std::string_view text, std::string_view option)
         const std::size_t comma = text.find(',', start);
         const std::string_view name = text.substr(start, comma - start);
         const std::optional<Colour> colour = colourNamed(name);
+        // The whole value is quoted: a piece of it ("rgb(1" of
+        // "rgb(1,2,3)") is not what the user wrote.
         if (!colour)
-            throw Error(Error::Kind::Usage, "invalid " + std::string(option) + " colour '" + std::string(name) +
-                                                "': use a CSS colour name or #rrggbb, a comma-separated list of "
-                                                "them, rainbow, picture or glyph");
+            throw Error(Error::Kind::Usage,
+                        "invalid " + std::string(option) + " colour '" + std::string(text) + "': use " + choices);
         colours.stops.push_back(*colour);
         if (comma == std::string_view::npos)
             break;
@@ -60,12 +77,9 @@ Colour colourNamed(std::string_view text, std::string_view option)
 
 GradientDirection gradientNamed(std::string_view text, std::string_view option)
 {
-    if (text == "horizontal")
-        return GradientDirection::Horizontal;
-    if (text == "vertical")
-        return GradientDirection::Vertical;
-    if (text == "diagonal")
-        return GradientDirection::Diagonal;
+    for (const GradientEntry& entry : kGradientTable)
+        if (isKeyword(text, entry.name))
+            return entry.direction;
     throw Error(Error::Kind::Usage,
                 "invalid " + std::string(option) + " '" + std::string(text) + "': use horizontal, vertical or diagonal");
 }

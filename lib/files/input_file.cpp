@@ -1,7 +1,5 @@
 #include "charart/input_file.h"
 
-#include "files/mapped_file.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -56,11 +54,6 @@ InputFile InputFile::standardInput()
 }
 
 InputFile::~InputFile() = default;
-
-MappedFile InputFile::mapWhole() const
-{
-    return fd_ ? MappedFile::of(fd_.get()) : MappedFile();
-}
 
 void InputFile::inspect(bool openedHere)
 {

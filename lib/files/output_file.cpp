@@ -1,5 +1,5 @@
 #include "charart/output_file.h"
-#include "charart/owned.h"
+#include "base/handle.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "charart/error.h"
+#include "base/quoted.h"
 #include "files/paths.h"
 
 namespace charart {
@@ -30,20 +31,16 @@ constexpr std::size_t kTempSlots = 8;
 char tempNames[kTempSlots][PATH_MAX];
 volatile sig_atomic_t tempUsed[kTempSlots];
 
-// What a program may clean up on (see removeTemporaryFiles()), held off
-// while a name comes or goes.
-constexpr std::array kFatalSignals{SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ};
-
-// Holds the fatal signals off while a temporary name comes or goes, so the
-// handler never misses a name nor removes one that is not ours.
+// Holds every signal off while a temporary name comes or goes, so that
+// whichever ones a program cleans up on (see removeTemporaryFiles()), its
+// handler never misses a name nor removes one that is not ours. Which
+// signals those are is the program's policy, not the library's.
 class SignalsHeld {
 public:
     SignalsHeld()
     {
         sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kFatalSignals)
-            sigaddset(&set, signal);
+        sigfillset(&set);
         sigprocmask(SIG_BLOCK, &set, &previous_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -99,7 +96,7 @@ mode_t currentUmask()
 
 [[noreturn]] void failToCreate(const std::string& path, int error)
 {
-    throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(error));
+    throw Error(Error::Kind::Output, quotedName(path) + ": cannot create: " + systemErrorText(error));
 }
 
 // The caller's descriptor open for writing on the file `target` describes,
@@ -171,17 +168,17 @@ void checkReplaceable(const std::string& target, const struct stat& existing)
     // went out. Mount ids, not devices: overlayfs gives a file the device
     // of the layer it comes from.
     if (mountId(target) != mountId(folderName))
-        throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
-                                             "\": it is a mount point, so it can only be written in place. " +
-                                             systemErrorText(EBUSY));
+        throw Error(Error::Kind::Output, quotedName(target) +
+                                             ": cannot replace: it is a mount point, so it can only be written "
+                                             "in place: " + systemErrorText(EBUSY));
     // In a sticky folder (/tmp) only the file's owner, the folder's owner or
     // root may rename over a file.
     const uid_t self = geteuid();
     if (!(folder.st_mode & S_ISVTX) || self == 0 || existing.st_uid == self || folder.st_uid == self)
         return;
-    throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target) +
-                                         "\": it belongs to another user in the sticky folder \"" +
-                                         absolutePath(folderName) + "\". " + systemErrorText(EPERM));
+    throw Error(Error::Kind::Output, quotedName(target) +
+                                         ": cannot replace: it belongs to another user in the sticky folder " +
+                                         quotedName(folderName) + ": " + systemErrorText(EPERM));
 }
 
 }  // namespace
@@ -234,7 +231,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // A file the user could not overwrite is not replaced either.
         if (access(path_.c_str(), W_OK) != 0)
             failToCreate(path_, errno);
-        if (const Owned<char, std::free> resolved{realpath(path_.c_str(), nullptr)})
+        if (const Malloced<char> resolved{realpath(path_.c_str(), nullptr)})
             target_ = resolved.get();
         checkReplaceable(target_, existing);
     } else {
@@ -269,12 +266,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
         // The file itself may be writable while its folder is not: say which
         // of the two stands in the way.
         if (exists && (error == EACCES || error == EPERM || error == EROFS))
-            throw Error(Error::Kind::Output, "Cannot replace file \"" + absolutePath(target_) +
-                                                 "\": no temporary file can be made in its folder \"" +
-                                                 absolutePath(folderOf(target_)) + "\". " + systemErrorText(error));
+            throw Error(Error::Kind::Output, quotedName(target_) +
+                                                 ": cannot replace: no temporary file can be made in its folder " +
+                                                 quotedName(folderOf(target_)) + ": " + systemErrorText(error));
         if (!exists && target_ != path_)
-            throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(target_) + "\", where \"" +
-                                                 absolutePath(path_) + "\" points. " + systemErrorText(error));
+            throw Error(Error::Kind::Output, quotedName(path_) + ": cannot create " + quotedName(target_) +
+                                                 ", where it points: " + systemErrorText(error));
         failToCreate(path_, error);
     }
     // A replaced file keeps its permissions and, where we may, its owner.
@@ -301,7 +298,7 @@ void OutputFile::failToWrite(int error) const
 {
     if (isStandardOutput())
         throw Error(Error::Kind::Output, "cannot write to standard output: " + systemErrorText(error));
-    throw Error(Error::Kind::Output, "Cannot write file \"" + absolutePath(path_) + "\". " + systemErrorText(error));
+    throw Error(Error::Kind::Output, quotedName(path_) + ": cannot write: " + systemErrorText(error));
 }
 
 void OutputFile::write(std::string_view bytes)
@@ -359,10 +356,9 @@ void OutputFile::commit()
                 registerTemp(tempName_);
             } else if (errno != EEXIST) {
                 const int error = errno;
-                throw Error(Error::Kind::Output, "Cannot write file \"" + absolutePath(path_) +
-                                                     "\": its temporary file cannot be given a name in \"" +
-                                                     absolutePath(folderOf(target_)) + "\". " +
-                                                     systemErrorText(error));
+                throw Error(Error::Kind::Output, quotedName(path_) +
+                                                     ": cannot write: its temporary file cannot be given a name in " +
+                                                     quotedName(folderOf(target_)) + ": " + systemErrorText(error));
             }
         }
         if (tempName_.empty())

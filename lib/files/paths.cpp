@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "charart/owned.h"
+#include "base/handle.h"
 
 namespace charart {
 
@@ -12,7 +12,7 @@ std::string absolutePath(const std::string& path)
 {
     if (!path.empty() && path.front() == '/')
         return path;
-    const Owned<char, std::free> cwd(::getcwd(nullptr, 0));
+    const Malloced<char> cwd(::getcwd(nullptr, 0));
     if (!cwd)
         return path;
     std::string result = cwd.get();

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "charart/owned.h"
+#include "base/headroom.h"
 
 namespace charart {
 
@@ -28,8 +28,8 @@ void need(bool allocated)
         throw std::bad_alloc();
 }
 
-using FontSet = Owned<FcFontSet, FcFontSetDestroy>;
-using Pattern = Owned<FcPattern, FcPatternDestroy>;
+using FontSet = Unique<FcFontSet>;
+using Pattern = Unique<FcPattern>;
 
 // Any Chinese orthography will do: a face with traditional forms only may
 // lead a name (the FangSong stand-in does), the faces after it fill in the
@@ -99,6 +99,7 @@ FaceList::FaceList(FontConfig config, std::string name, std::vector<FaceSource> 
     // The best match alone, which is all most text needs, when it draws
     // Chinese; it leads the sorted list too.
     FcResult result = FcResultNoMatch;
+    needHeadroom(kFontconfigHeadroom);
     const Pattern best(FcFontMatch(config_.get(), patternFor(config_.get(), name_, halfWidth_).get(), &result));
     need(best || result != FcResultOutOfMemory);
     if (best && coversChinese(best.get()))
@@ -111,6 +112,7 @@ void FaceList::findAll()
 {
     complete_ = true;
     FcResult result = FcResultNoMatch;
+    needHeadroom(kFontconfigHeadroom);
     const FontSet faces(FcFontSort(config_.get(), patternFor(config_.get(), name_, halfWidth_).get(), FcTrue, nullptr, &result));
     need(faces || result != FcResultOutOfMemory);
     if (!faces)

@@ -13,7 +13,7 @@ typedef struct _FcCharSet FcCharSet;
 #include <fontconfig/fontconfig.h>
 #endif
 
-#include "charart/owned.h"
+#include "fonts/font_handles.h"
 
 namespace charart {
 
@@ -25,11 +25,11 @@ using FontConfig = std::shared_ptr<FcConfig>;
 using CharacterSet = std::shared_ptr<FcCharSet>;
 #else
 // A font configuration, shared through fontconfig's own count.
-using FontConfig = Shared<FcConfig, FcConfigReference, FcConfigDestroy>;
+using FontConfig = Shared<FcConfig>;
 
 // The characters a face maps, as fontconfig lists them; shares fontconfig's
 // own set. Empty when unknown.
-using CharacterSet = Shared<FcCharSet, FcCharSetCopy, FcCharSetDestroy>;
+using CharacterSet = Shared<FcCharSet>;
 #endif
 
 struct FaceSource {

@@ -2,23 +2,23 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "charart/owned.h"
 #include "fonts/colour_glyph.h"
 #include "fonts/shaping.h"
 #include "charart/error.h"
+#include "fonts/face_stream.h"
 
 namespace charart {
 
@@ -88,15 +88,22 @@ FT_Error checked(FT_Error error)
 
 FreeTypeLibrary openFreeType()
 {
+    // What FT_Init_FreeType does, but with memory functions that outlive
+    // the library: its own count then decides when it goes, and the last
+    // FT_Done_Library leaves nothing behind.
+    static FT_MemoryRec_ memory{
+        nullptr,
+        [](FT_Memory, long size) { return std::malloc(std::size_t(size)); },
+        [](FT_Memory, void* block) { std::free(block); },
+        [](FT_Memory, long, long size, void* block) { return std::realloc(block, std::size_t(size)); },
+    };
     FT_Library library = nullptr;
-    if (checked(FT_Init_FreeType(&library)) != 0)
+    if (checked(FT_New_Library(&memory, &library)) != 0)
         throw Error(Error::Kind::Resource, "cannot start the font rasteriser");
-    return FreeTypeLibrary(library, FT_Done_FreeType);
-}
-
-void Font::FaceCloser::operator()(FT_Face face) const
-{
-    FT_Done_Face(face);
+    FreeTypeLibrary owned(library);
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
+    return owned;
 }
 
 Font::Font(FreeTypeLibrary library, std::shared_ptr<FaceList> faces, int pixelHeight)
@@ -145,13 +152,11 @@ FT_Face Font::openFace(std::size_t index)
     opened.tried = true;
     if (source->file.empty())
         return nullptr;
-    // Mapped here rather than by FreeType, so that running out of address
-    // space is told apart from an unreadable file.
-    opened.mapping = MappedFile::open(source->file);
+    opened.stream = FaceStream::open(source->file);
     FT_Face face = nullptr;
-    const std::span<const std::uint8_t> bytes = opened.mapping.bytes();
-    if (!opened.mapping ||
-        checked(FT_New_Memory_Face(library_.get(), bytes.data(), FT_Long(bytes.size()), source->index, &face)) != 0)
+    if (!opened.stream)
+        return nullptr;
+    if (checked(opened.stream->openFace(library_.get(), source->index, &face)) != 0)
         return nullptr;
     opened.face.reset(face);
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);

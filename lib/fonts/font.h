@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/mapped_file.h"
 #include "fonts/face_source.h"
+#include "fonts/font_handles.h"
 
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct FT_LibraryRec_* FT_Library;
@@ -17,9 +17,11 @@ struct FT_FaceRec_;
 
 namespace charart {
 
-// FreeType's library, shared by every font drawing with it, so that it goes
-// only after the last of their faces.
-using FreeTypeLibrary = std::shared_ptr<FT_LibraryRec_>;
+class FaceStream;
+
+// FreeType's library, shared through its own count by every font drawing
+// with it, so that it goes only after the last of their faces.
+using FreeTypeLibrary = Shared<FT_LibraryRec_>;
 // Throws std::bad_alloc when FreeType cannot start for want of memory.
 FreeTypeLibrary openFreeType();
 
@@ -108,13 +110,11 @@ public:
     std::size_t renderedGlyphs() const { return rendered_; }
 
 private:
-    struct FaceCloser {
-        void operator()(FT_Face face) const;
-    };
-
     struct Opened {
-        MappedFile mapping;  // the face file, which the face reads from
-        std::unique_ptr<FT_FaceRec_, FaceCloser> face;
+        // The face file and FreeType's stream over it, which the face reads
+        // from for as long as it lives.
+        std::unique_ptr<FaceStream> stream;
+        Unique<FT_FaceRec_> face;
         bool tried = false;
         bool strike = false;       // has an embedded bitmap at this size
         bool measured = false;

@@ -57,7 +57,7 @@ std::shared_ptr<Font> FontCache::kept(const std::string& key, int pixelHeight, M
     std::shared_ptr<FaceList> list = makeFaces();
     auto made = std::make_shared<Font>(freetype_, std::move(list), pixelHeight);
     if (!made->primaryOpens())
-        throw Error(Error::Kind::Resource, "No font to draw with: fontconfig lists no face that opens");
+        throw Error(Error::Kind::Resource, "no font to draw with: fontconfig lists no face that opens");
     fonts_.push_front(Kept{key, pixelHeight, made});
     if (fonts_.size() > kKeptFonts)
         fonts_.pop_back();

@@ -1,9 +1,6 @@
 #include "fonts/font_file.h"
 
-#ifdef CHARART_WITHOUT_FONTCONFIG
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#else
+#ifndef CHARART_WITHOUT_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #include <fontconfig/fcfreetype.h>
 #endif
@@ -18,11 +15,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/quoted.h"
 #include "charart/error.h"
-#include "charart/owned.h"
-#ifdef CHARART_WITHOUT_FONTCONFIG
+#include "fonts/face_stream.h"
 #include "fonts/font.h"
-#endif
 
 namespace charart {
 
@@ -89,23 +85,24 @@ std::optional<FontFile> fontFileReference(std::string_view value)
 
 FaceSource faceOf(const FontFile& file, FcConfig* config)
 {
-    const std::string named = "font file \"" + file.path + "\"";
+    const std::string named = quotedName(file.path);
     // Looked at before anything opens it, which would wait for a FIFO's
     // writer.
     struct stat status;
     if (stat(file.path.c_str(), &status) != 0 || access(file.path.c_str(), R_OK) != 0)
-        throw Error(Error::Kind::Input, "Cannot use " + named + ": " + systemErrorText(errno));
+        throw Error(Error::Kind::Input, named + ": cannot use as a font: " + systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
-        throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a regular file");
+        throw Error(Error::Kind::Input, named + ": cannot use as a font: it is not a regular file");
 #ifdef CHARART_WITHOUT_FONTCONFIG
     // FreeType alone says what fontconfig would have read from the file.
     (void)config;
     const FreeTypeLibrary freetype = openFreeType();
     const auto query = [&](int index, int* faces) {
+        const std::unique_ptr<FaceStream> stream = FaceStream::open(file.path);
         FT_Face face = nullptr;
-        if (FT_New_Face(freetype.get(), file.path.c_str(), FT_Long(index), &face) != 0)
+        if (!stream || stream->openFace(freetype.get(), index, &face) != 0)
             return std::optional<FaceSource>();
-        const Owned<FT_FaceRec_, FT_Done_Face> owned(face);
+        const Unique<FT_FaceRec_> owned(face);
         *faces = int(face->num_faces);
         return std::optional<FaceSource>(FaceSource{file.path, index, face->family_name ? face->family_name : "", {}});
     };
@@ -120,7 +117,7 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
         const std::string absolute = std::filesystem::absolute(file.path, error).lexically_normal().string();
         FcPattern* known = error ? nullptr : installedFace(config, absolute.c_str(), file.index);
         if (!known) {
-            const Owned<char, free> resolved(realpath(file.path.c_str(), nullptr));
+            const Malloced<char> resolved(realpath(file.path.c_str(), nullptr));
             known = resolved ? installedFace(config, resolved.get(), file.index) : nullptr;
         }
         if (known) {
@@ -129,18 +126,28 @@ FaceSource faceOf(const FontFile& file, FcConfig* config)
             return face;
         }
     }
+    // fontconfig's own query would open the file with FT_New_Face, which
+    // maps it; read through a stream of our own, a file cut short meanwhile
+    // fails as unreadable instead of faulting.
+    const FreeTypeLibrary freetype = openFreeType();
     const auto query = [&](int index, int* faces) {
-        return Owned<FcPattern, FcPatternDestroy>(
-            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr, faces));
+        const std::unique_ptr<FaceStream> stream = FaceStream::open(file.path);
+        FT_Face face = nullptr;
+        if (!stream || stream->openFace(freetype.get(), index, &face) != 0)
+            return Unique<FcPattern>();
+        const Unique<FT_FaceRec_> owned(face);
+        *faces = int(face->num_faces);
+        return Unique<FcPattern>(
+            FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(file.path.c_str()), unsigned(index), nullptr));
     };
     int faces = 0;
     if (const auto pattern = query(file.index, &faces))
         return faceSourceOf(pattern.get());
 #endif
     if (file.index > 0 && query(0, &faces))
-        throw Error(Error::Kind::Input, "Cannot use " + named + ": its faces are 0 to " + std::to_string(faces - 1) +
-                              ", not " + std::to_string(file.index));
-    throw Error(Error::Kind::Input, "Cannot use " + named + ": it is not a font file FreeType can read");
+        throw Error(Error::Kind::Input, named + " has faces 0 to " + std::to_string(faces - 1) + ", not " +
+                                            std::to_string(file.index));
+    throw Error(Error::Kind::Input, named + " is not a font file FreeType can read");
 }
 
 }  // namespace charart

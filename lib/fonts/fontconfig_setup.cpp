@@ -12,7 +12,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "formats/xml_text.h"
+#include "text/xml_escape.h"
+#include "base/headroom.h"
+#include "base/quoted.h"
 #include "charart/error.h"
 
 #ifndef CHARART_DATA_DIR
@@ -86,7 +88,7 @@ bool readable(const std::string& file)
         std::free(probe);
     else
         throw std::bad_alloc();
-    throw Error(Error::Kind::Resource, "cannot read the font configuration");
+    throw Error::withUntoldCause(Error::Kind::Resource, "cannot read the font configuration");
 }
 
 // fontconfig reads whatever it is pointed at to its end, so a device such
@@ -98,11 +100,11 @@ void checkConfigurationFile(const std::string& file, bool folders)
     if (stat(file.c_str(), &info) != 0) {
         const int error = errno;
         throw Error(Error::Kind::Resource,
-                    "cannot read the font configuration \"" + file + "\": " + systemErrorText(error));
+                    quotedName(file) + ": cannot read the font configuration: " + systemErrorText(error));
     }
     if (!S_ISREG(info.st_mode) && !(folders && S_ISDIR(info.st_mode)))
         throw Error(Error::Kind::Resource,
-                    "cannot read the font configuration \"" + file + "\": it is not a regular file");
+                    quotedName(file) + ": cannot read the font configuration: it is not a regular file");
 }
 
 // $FONTCONFIG_FILE as fontconfig finds it: as it is when absolute, else in
@@ -144,6 +146,7 @@ FontConfig buildFontConfiguration(const std::string& programFile, Use use)
 {
     if (!programFile.empty())
         checkConfigurationFile(programFile, false);
+    needHeadroom(kFontconfigHeadroom);
     FontConfig config(FcConfigCreate());
     if (!config)
         throw std::bad_alloc();
@@ -163,6 +166,7 @@ FontConfig buildFontConfiguration(const std::string& programFile, Use use)
     }
     // Building fails only for want of memory: a folder that cannot be read
     // is passed over.
+    needHeadroom(kFontconfigHeadroom);
     if (!FcConfigBuildFonts(config.get()))
         throw std::bad_alloc();
     return config;
@@ -200,17 +204,13 @@ FontConfigurationFiles findFontConfiguration()
 bool familyInstalled(const std::string& family)
 {
     const FontConfig config = buildFontConfiguration(findFontConfiguration().standIns);
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (!pattern || !objects || !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))
+    const Unique<FcPattern> pattern(FcPatternCreate());
+    const Unique<FcObjectSet> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+    if (!pattern || !objects ||
+        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())))
         throw std::bad_alloc();
-    FcFontSet* found = FcFontList(config.get(), pattern, objects);
-    const bool installed = found && found->nfont > 0;
-    if (found)
-        FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return installed;
+    const Unique<FcFontSet> found(FcFontList(config.get(), pattern.get(), objects.get()));
+    return found && found->nfont > 0;
 }
 
 }  // namespace charart

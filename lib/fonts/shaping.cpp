@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fonts/font.h"
+#include "fonts/shaping_handles.h"
 #include "text/clusters.h"
 #include "text/units.h"
 
@@ -26,14 +27,8 @@ bool ignorable(char32_t c)
            c == 0x180E || c == 0x180F;
 }
 
-struct HbFontDestroyer {
-    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
-};
-struct HbBufferDestroyer {
-    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
-};
-using HbFont = std::unique_ptr<hb_font_t, HbFontDestroyer>;
-using HbBuffer = std::unique_ptr<hb_buffer_t, HbBufferDestroyer>;
+using HbFont = Unique<hb_font_t>;
+using HbBuffer = Unique<hb_buffer_t>;
 
 int roundedPixels(hb_position_t position)
 {

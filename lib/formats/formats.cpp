@@ -9,9 +9,10 @@
 #include "charart/error.h"
 #include "text/clusters.h"
 #include "text/units.h"
-#include "charart/output_file.h"
+#include "charart/art.h"
 #include "charart/text_encoding.h"
 #include "formats/xml_text.h"
+#include "text/xml_escape.h"
 
 namespace charart {
 
@@ -53,8 +54,8 @@ void forEachColourRun(const MaskRow& mask, long long y, const InkPainter& painte
 // only ever grows, so a long art costs no allocation a row.
 class FilledLine {
 public:
-    FilledLine(std::string_view ink, std::string_view blank, std::string ending)
-        : pieces_(ink, blank), ending_(std::move(ending))
+    FilledLine(std::string_view ink, std::string_view blank, std::span<const std::string> tones, std::string ending)
+        : pieces_(ink, blank, tones), ending_(std::move(ending))
     {
     }
     std::string_view operator()(const MaskRow& mask)
@@ -75,21 +76,22 @@ private:
 
 class TextWriter : public ArtWriter {
 public:
-    TextWriter(const ArtStyle& style, OutputFile& out)
-        : out_(out), line_(style.ink, style.blank, style.lineEnding)
+    TextWriter(const ArtStyle& style, ByteSink& out)
+        : out_(out), line_(style.ink, style.blank, style.tones, style.lineEnding)
     {
         const TextEncoding encoding(style.encoding);
         if (encoding.isUtf8())
             return;
         // Checked here so that a string the output cannot hold stops the run
         // before the first row instead of at the first row that uses it.
-        const std::array<std::pair<const char*, const std::string*>, 2> fills{
-            {{"ink", &style.ink}, {"blank", &style.blank}}};
+        std::vector<std::pair<const char*, const std::string*>> fills{{"ink", &style.ink}, {"blank", &style.blank}};
+        for (const std::string& tone : style.tones)
+            fills.emplace_back("tone", &tone);
         for (const auto& [what, fill] : fills) {
             try {
                 encoding.fromUtf8(*fill);
             } catch (const Error&) {
-                throw Error(Error::Kind::Output, "The " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
+                throw Error(Error::Kind::Output, "the " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
                                       style.encoding + "; choose another string or --encoding");
             }
         }
@@ -107,14 +109,14 @@ public:
     }
 
 private:
-    OutputFile& out_;
+    ByteSink& out_;
     FilledLine line_;
     std::unique_ptr<EncodedStream> stream_;
 };
 
 class AnsiWriter : public ArtWriter {
 public:
-    AnsiWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding) {}
+    AnsiWriter(const ArtStyle& style, ByteSink& out) : out_(out), ending_(style.lineEnding) {}
     void row(const MaskRow& mask) override
     {
         line_.clear();
@@ -132,7 +134,7 @@ public:
     void finish() override {}
 
 private:
-    OutputFile& out_;
+    ByteSink& out_;
     std::string ending_;
     std::string line_;
 };
@@ -141,7 +143,7 @@ private:
 // paper's, or the terminal's own where no paper was chosen.
 class ColourAnsiWriter : public ArtWriter {
 public:
-    ColourAnsiWriter(const ArtStyle& style, OutputFile& out)
+    ColourAnsiWriter(const ArtStyle& style, ByteSink& out)
         : out_(out), ending_(style.lineEnding), painter_(style.colours->ink, style.size),
           trueColour_(style.trueColour)
     {
@@ -174,7 +176,7 @@ private:
                std::to_string(blueOf(colour)) + "m";
     }
 
-    OutputFile& out_;
+    ByteSink& out_;
     std::string ending_;
     InkPainter painter_;
     bool trueColour_;
@@ -194,14 +196,14 @@ public:
     }
 
 protected:
-    DocumentWriter(const ArtStyle& style, OutputFile& out) : out_(out), ending_(style.lineEnding) {}
+    DocumentWriter(const ArtStyle& style, ByteSink& out) : out_(out), ending_(style.lineEnding) {}
     void begin()
     {
         out_.write(head_);
         head_.clear();
     }
 
-    OutputFile& out_;
+    ByteSink& out_;
     std::string ending_;
     std::string head_;
     std::string tail_;
@@ -210,9 +212,9 @@ protected:
 
 class HtmlWriter : public DocumentWriter {
 public:
-    HtmlWriter(const ArtStyle& style, OutputFile& out)
+    HtmlWriter(const ArtStyle& style, ByteSink& out)
         : DocumentWriter(style, out), ink_(escapedForXml(style.ink)), blank_(escapedForXml(style.blank)),
-          filled_(ink_, blank_, style.lineEnding), blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
+          tones_(escapedTones(style.tones)), pieces_(ink_, blank_, tones_), filled_(ink_, blank_, tones_, style.lineEnding), blankDrawsNothing_(style.blank.find_first_not_of(' ') == std::string::npos ||
                              style.blank.find_first_not_of("\u3000") == std::string::npos)
     {
         std::string paper;
@@ -253,7 +255,7 @@ public:
                 line_ += "</span>";
             open.reset();
         };
-        forEachColourRun(mask, y_++, *painter_, [&](long long, long long length, bool ink, Colour colour) {
+        forEachColourRun(mask, y_++, *painter_, [&](long long start, long long length, bool ink, Colour colour) {
             if (ink && ink_.empty())
                 return;
             if (!ink && !blankDrawsNothing_)
@@ -263,9 +265,8 @@ public:
                 line_ += "<span style=\"color:" + hexColour(colour) + "\">";
                 open = colour;
             }
-            const std::string& piece = ink ? ink_ : blank_;
             for (long long i = 0; i < length; ++i)
-                line_ += piece;
+                line_ += ink ? pieces_.inkAt(mask.level(start + i)) : blank_;
         });
         close();
         line_ += ending_;
@@ -273,8 +274,18 @@ public:
     }
 
 private:
+    static std::vector<std::string> escapedTones(const std::vector<std::string>& tones)
+    {
+        std::vector<std::string> escaped;
+        for (const std::string& tone : tones)
+            escaped.push_back(escapedForXml(tone));
+        return escaped;
+    }
+
     std::string ink_;
     std::string blank_;
+    std::vector<std::string> tones_;
+    PieceText pieces_;
     FilledLine filled_;
     bool blankDrawsNothing_;
     std::optional<InkPainter> painter_;
@@ -315,7 +326,7 @@ std::string svgGradient(const InkColours& ink, ArtSize size, const std::string& 
 
 class SvgWriter : public DocumentWriter {
 public:
-    SvgWriter(const ArtStyle& style, OutputFile& out) : DocumentWriter(style, out)
+    SvgWriter(const ArtStyle& style, ByteSink& out) : DocumentWriter(style, out)
     {
         checkPictureHasPixels(style.size.pieces, style.size.rows);
         const std::string& n = ending_;
@@ -439,7 +450,7 @@ long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view 
     return format == ArtFormat::Ansi ? 2 : std::max(displayColumns(ink), displayColumns(blank));
 }
 
-std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out)
+std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, ByteSink& out)
 {
     switch (format) {
     case ArtFormat::Ansi:

@@ -4,29 +4,11 @@
 
 #include "charart/error.h"
 #include "text/units.h"
+#include "text/xml_escape.h"
 
 namespace charart {
 
 namespace {
-
-void appendUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // XML 1.0 allows no C0 control but tab and the line ends, nor U+FFFE and
 // U+FFFF; C1 controls and the other non-characters it allows but
@@ -41,22 +23,6 @@ bool belongsInTitle(char32_t c)
 }
 
 }  // namespace
-
-std::string escapedForXml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string_view titleSource(std::string_view text)
 {

@@ -6,9 +6,6 @@
 
 namespace charart {
 
-// Text made safe for XML and HTML content and quoted attribute values.
-std::string escapedForXml(std::string_view text);
-
 // How many characters of the text a page's or picture's title shows; a
 // longer text is cut there and ends in "…".
 inline constexpr std::size_t kTitleCharacters = 80;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,10 +13,10 @@
 
 #include <unistd.h>
 
+#include "base/quoted.h"
 #include "charart/error.h"
-#include "files/paths.h"
 #include "pictures/bmp_ink.h"
-#include "pictures/huge_pages.h"
+#include "base/huge_pages.h"
 #include "pictures/picture_decoders.h"
 #include "charart/input_file.h"
 
@@ -23,6 +25,9 @@ namespace {
 
 constexpr char kStreamReadError[] = "Stream read error";
 constexpr char kInvalidBitmap[] = "Bitmap image is not valid";
+constexpr char kNotAPicture[] = " is not a picture charart can read (PNG, JPEG, GIF, WebP or BMP)";
+constexpr char kDamaged[] = " is not a valid BMP picture: its headers are damaged";
+constexpr char kCutShort[] = " is not a valid BMP picture: it is cut short";
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreHeaderSize = 12;
@@ -35,7 +40,30 @@ constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-[[noreturn]] void fail(const char* message) { throw Error(Error::Kind::Input, message); }
+// A bitmap fails before the file it came from is known: the window's words,
+// and the plain ones that follow the file's name once named() knows it.
+struct Fault {
+    Error::Kind kind;
+    std::string windowText;
+    std::string plainly;
+};
+
+[[noreturn]] void fail(const char* windowText, const char* plainly)
+{
+    throw Fault{Error::Kind::Input, windowText, plainly};
+}
+
+// What `decode` gives, or its fault as an Error naming the file.
+template <typename Decode>
+auto named(const std::string& name, Decode&& decode)
+{
+    try {
+        return decode();
+    } catch (const Fault& fault) {
+        const std::string subject = name.empty() ? "the picture" : quotedName(name);
+        throw Error(fault.kind, subject + fault.plainly, fault.windowText);
+    }
+}
 
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p)
@@ -81,19 +109,20 @@ struct Header {
 
 Header readHeader(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < kFileHeaderSize)
-        fail(kStreamReadError);
     const std::uint8_t* b = bytes.data();
-    if (b[0] != 'B' || b[1] != 'M')
-        fail(kInvalidBitmap);
+    const bool signed_ = bytes.size() >= 2 && b[0] == 'B' && b[1] == 'M';
+    if (bytes.size() < kFileHeaderSize)
+        fail(kStreamReadError, signed_ ? kCutShort : kNotAPicture);
+    if (!signed_)
+        fail(kInvalidBitmap, kNotAPicture);
     if (bytes.size() < kFileHeaderSize + 4)
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
 
     Header h;
     h.dataOffset = le32(b + 10);
     h.headerSize = le32(b + 14);
     if (!knownHeaderSize(h.headerSize) || bytes.size() < kFileHeaderSize + h.headerSize)
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
 
     const std::uint8_t* info = b + kFileHeaderSize;
     std::int64_t width = 0;
@@ -116,10 +145,10 @@ Header readHeader(std::span<const std::uint8_t> bytes)
     }
 
     if (planes != 1)
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
     const int bpp = h.bitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
     const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;
     const bool compressionFits =
         h.compression == kRgb || (h.compression == kRle8 && bpp == 8) ||
@@ -127,18 +156,21 @@ Header readHeader(std::span<const std::uint8_t> bytes)
         // OS/2 2.x uses 3 for Huffman coding, which nobody writes any more.
         (bitFields && (bpp == 16 || bpp == 32) && h.headerSize != kOs2HeaderSize);
     if (!compressionFits)
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
     if (width <= 0 || height == 0)
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
     h.topDown = height < 0;
     height = height < 0 ? -height : height;
     // Compressed rows are always stored bottom-up; Windows refuses the
     // combination, so there is no file that means something by it.
     if (h.topDown && h.rle())
-        fail(kInvalidBitmap);
+        fail(kInvalidBitmap, kDamaged);
     // Width and height fit in 32 bits each, so the product cannot wrap in 64.
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw pictureTooLarge("bitmap " + std::to_string(width) + "×" + std::to_string(height));
+    {
+        const Error error = pictureTooLarge(", a " + std::to_string(width) + "×" + std::to_string(height) + " bitmap,");
+        throw Fault{error.kind(), error.windowText(), error.what()};
+    }
     h.width = int(width);
     h.height = int(height);
 
@@ -149,7 +181,7 @@ Header readHeader(std::span<const std::uint8_t> bytes)
             // A plain info header has no room for masks, so they follow it.
             const std::size_t maskBytes = h.compression == kAlphaBitFields ? 16 : 12;
             if (bytes.size() < h.colourTableStart + maskBytes)
-                fail(kStreamReadError);
+                fail(kStreamReadError, kCutShort);
             h.colourTableStart += maskBytes;
         }
         h.masks = {le32(masks), le32(masks + 4), le32(masks + 8)};
@@ -191,7 +223,7 @@ Layout locate(const Header& h, std::size_t fileSize)
         pixelStart = h.colourTableStart + tableBytes;
     }
     if (h.colourTableStart + tableBytes > fileSize)
-        fail(kStreamReadError);
+        fail(kStreamReadError, kCutShort);
 
     Layout layout;
     layout.pixelStart = std::size_t(pixelStart);
@@ -402,14 +434,9 @@ void decodeRle(const Header& h, std::span<const std::uint8_t> data, const Palett
     }
 }
 
-[[noreturn]] void failOpen(const std::string& path, int errorNumber)
-{
-    throw Error(Error::Kind::Input, "Cannot open file \"" + absolutePath(path) + "\". " + systemErrorText(errorNumber));
-}
+InkBand decodeInk(std::span<const std::uint8_t> bytes);
 
-}  // namespace
-
-Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
+Bitmap decodeWholeBmp(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return {};
@@ -431,61 +458,42 @@ Bitmap decodeBmp(std::span<const std::uint8_t> bytes)
     return bitmap;
 }
 
-std::uint64_t bmpUsefulLength(std::span<const std::uint8_t> firstBlock)
+}  // namespace
+
+Bitmap decodeBmp(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    return usefulLength(readHeader(firstBlock));
+    return named(name, [&] { return decodeWholeBmp(bytes); });
 }
 
-PictureBytes readBmpBytes(const std::string& path)
+std::uint64_t bmpUsefulLength(std::span<const std::uint8_t> firstBlock)
+{
+    // Headers that say nothing sensible make the first block all that
+    // matters; the decoder then tells what is wrong, naming the file.
+    try {
+        return usefulLength(readHeader(firstBlock));
+    } catch (const Fault&) {
+        return firstBlock.size();
+    }
+}
+
+FileBytes readBmpBytes(const std::string& path)
 {
     return readFileBytes(path, bmpUsefulLength);
 }
 
-PictureBytes readFileBytes(const std::string& path, std::uint64_t (*usefulBytes)(std::span<const std::uint8_t>))
-{
-    InputFile file(path);
-    if (file.error())
-        failOpen(path, file.error());
-    // A regular file is mapped: only the pages the decoder reaches are
-    // read, and nothing is copied or cleared first.
-    if (MappedFile mapped = file.mapWhole())
-        return PictureBytes(std::move(mapped));
-    std::vector<std::uint8_t> data;
-    const auto readUpTo = [&](std::size_t limit) {
-        if (const int error = file.readUpTo(data, limit)) {
-            // Nothing read at all: the file could not be opened as a bitmap
-            // (a directory, a FIFO without a writer).
-            if (data.empty())
-                failOpen(path, error);
-            fail(kStreamReadError);
-        }
-    };
-
-    // The first block holds every header.
-    constexpr std::size_t kFirstBlock = 64 * 1024;
-    readUpTo(kFirstBlock);
-    if (!file.atEnd()) {
-        const std::uint64_t useful = usefulBytes(data);
-        if (useful > data.size()) {
-            const std::size_t limit =
-                std::size_t(std::min<std::uint64_t>(useful, std::numeric_limits<std::size_t>::max()));
-            if (file.sizeHint() > data.size()) {
-                const std::size_t expected = std::min(limit, file.sizeHint());
-                data.reserve(expected);
-                preferHugePages(data.data(), expected);
-            }
-            readUpTo(limit);
-        }
-    }
-    return PictureBytes(std::move(data));
-}
-
 Bitmap readBmpFile(const std::string& path)
 {
-    return decodeBmp(readBmpBytes(path).bytes());
+    return decodeBmp(readBmpBytes(path).bytes(), path);
 }
 
-InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
+InkBand decodeBmpInk(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    return named(name, [&] { return decodeInk(bytes); });
+}
+
+namespace {
+
+InkBand decodeInk(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return {};
@@ -494,7 +502,7 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
     // A run-length picture says where its pixels go only in order; it is
     // small enough to decode whole.
     if (h.rle()) {
-        const Bitmap whole = decodeBmp(bytes);
+        const Bitmap whole = decodeWholeBmp(bytes);
         InkBand ink(whole.width(), whole.height());
         for (int y = 0; y < whole.height(); ++y)
             packInk(whole.row(y), whole.width(), ink.row(y));
@@ -552,5 +560,18 @@ InkBand decodeBmpInk(std::span<const std::uint8_t> bytes)
     return ink;
 }
 
+}  // namespace
+
+// Shared by every picture format; here because the web page's build, which
+// reads bitmaps only, has it too.
+Error pictureTooLarge(const std::string& what)
+{
+    char code[64];
+    std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", ENOMEM);
+    return Error(Error::Kind::Resource,
+                 what + " is larger than the " + std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) +
+                     "-megapixel limit",
+                 code + systemErrorText(ENOMEM));
+}
 
 }  // namespace charart

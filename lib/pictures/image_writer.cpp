@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "charart/bmp_reader.h"
+#include "pictures/codec_handles.h"
+#include "base/quoted.h"
 #include "charart/error.h"
 #include "files/paths.h"
 #include "charart/output_file.h"
@@ -119,19 +121,13 @@ void pngError(png_structp png, png_const_charp message)
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// libpng's two structures for writing, which it destroys together. Made
-// before setjmp(), so its destructor runs however writing ends.
-struct PngWriteStructs {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriteStructs() { png_destroy_write_struct(&png, &info); }
-};
-
 void writePng(const PictureRows& picture, OutputFile& file)
 {
     PngTarget target;
     target.file = &file;
-    PngWriteStructs structs;
+    // Made before setjmp(), so it is released however writing ends.
+    PngWriter structs;
+    const Unique<PngWriter> writing(&structs);
     structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, pngError, pngWarning);
     structs.info = structs.png ? png_create_info_struct(structs.png) : nullptr;
     if (!structs.info)
@@ -143,7 +139,7 @@ void writePng(const PictureRows& picture, OutputFile& file)
     if (setjmp(png_jmpbuf(png))) {
         if (target.writeError)
             std::rethrow_exception(target.writeError);
-        throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(file.path()) + "\". " + target.message);
+        throw Error(Error::Kind::Output, quotedName(file.path()) + ": cannot create: " + target.message);
     }
     // libpng refuses more than a million rows or columns unless told
     // otherwise; the format itself allows 2^31 - 1 of each.
@@ -170,17 +166,17 @@ void writePng(const PictureRows& picture, OutputFile& file)
 void checkImageSize(const std::string& path, long long width, long long height)
 {
     const auto refuse = [&](const std::string& why) {
-        throw Error(Error::Kind::Output, "Cannot create file \"" + absolutePath(path) + "\". " + why);
+        throw Error(Error::Kind::Output, quotedName(path) + ": cannot create: " + why);
     };
     if (width <= 0 || height <= 0)
-        refuse("The picture is empty, and an empty picture cannot be saved");
+        refuse("the picture is empty, and an empty picture cannot be saved");
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (endsWithPng(path)) {
         if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
-            refuse("A " + size + " picture is too large for PNG");
+            refuse("a " + size + " picture is too large for PNG");
     } else if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
                kBmpHeaderSize + bmpStride(std::uint64_t(width)) * std::uint64_t(height) > kMaxBmpFileSize) {
-        refuse("A " + size + " picture is too large for BMP, which stops at 4 GiB; save it as PNG");
+        refuse("a " + size + " picture is too large for BMP, which stops at 4 GiB; save it as PNG");
     }
 }
 

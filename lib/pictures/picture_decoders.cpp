@@ -5,83 +5,128 @@
 
 #include <gif_lib.h>
 #include <png.h>
-#include <turbojpeg.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <new>
 #include <vector>
 
-#include "charart/owned.h"
+#include "pictures/codec_handles.h"
 
 namespace charart {
 
 // ---------------------------------------------------------------------------
-// PNG: libpng's simplified reader
+// PNG: libpng's full reader
+//
+// The simplified reader takes a 16-bit file without gAMA or sRGB for
+// linear light and brightens it as it narrows it (grey 0x8080 became
+// #bababa). Browsers and Pillow read such a file as the colour its top
+// bytes name, and so does this: no gamma handling, 16 bits cut to 8.
 
 namespace {
 
-// libpng's simplified reader keeps its state behind the image; freeing it
-// twice is harmless, so it is freed on every way out.
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
+struct PngReader : PngReading {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+    char message[200] = {};
+
+    static PngReader& of(png_structp png) { return *static_cast<PngReader*>(png_get_error_ptr(png)); }
+    [[noreturn]] static void fail(png_structp png, png_const_charp why)
+    {
+        std::snprintf(of(png).message, sizeof of(png).message, "%s", why);
+        png_longjmp(png, 1);
+    }
+    static void read(png_structp png, png_bytep to, std::size_t count)
+    {
+        PngReader& reader = *static_cast<PngReader*>(png_get_io_ptr(png));
+        if (count > reader.bytes.size() - reader.at)
+            png_error(png, "read beyond end of data");
+        std::memcpy(to, reader.bytes.data() + reader.at, count);
+        reader.at += count;
+    }
 };
+
+// Each step jumps back to its own setjmp on libpng's errors; none creates
+// anything with a destructor.
+bool readPngHeader(PngReader& reader)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_set_read_fn(reader.png, &reader, &PngReader::read);
+    png_read_info(reader.png, reader.info);
+    return true;
+}
+
+// Any layout as bytes R, G, B, A.
+bool setPngLayout(PngReader& reader)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_structp png = reader.png;
+    const int type = png_get_color_type(png, reader.info);
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (type == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (png_get_valid(png, reader.info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    else if (!(type & PNG_COLOR_MASK_ALPHA))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, reader.info);
+    return png_get_rowbytes(png, reader.info) == std::size_t(png_get_image_width(png, reader.info)) * 4;
+}
+
+bool readPngRows(PngReader& reader, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_read_image(reader.png, rows);
+    return true;
+}
 
 }  // namespace
 
 Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    PngImage png;
-    png_image& image = png.image;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        failPicture(name, "PNG", image.message);
-    checkPictureSize(image.width, image.height, name, "PNG");
-    image.format = PNG_FORMAT_RGBA;
-    Bitmap picture{int(image.width), int(image.height)};
-    // The stride counts components, four a pixel; checkPictureSize() keeps
-    // it well inside an int.
-    if (!png_image_finish_read(&image, nullptr, picture.row(0), png_int_32(image.width * 4), nullptr))
-        failPicture(name, "PNG", image.message);
+    PngReader reader;
+    reader.bytes = bytes;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, &PngReader::fail, [](png_structp, png_const_charp) {});
+    const Unique<PngReading> reading(&reader);
+    if (!reader.png || !(reader.info = png_create_info_struct(reader.png)))
+        throw std::bad_alloc();
+    const auto failed = [&] {
+        if (std::string_view(reader.message) == "Out of memory" || std::string_view(reader.message) == "out of memory")
+            throw std::bad_alloc();
+        failPicture(name, "PNG", reader.message);
+    };
+    if (!readPngHeader(reader))
+        failed();
+    const png_uint_32 width = png_get_image_width(reader.png, reader.info);
+    const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+    checkPictureSize(width, height, name, "PNG");
+    if (!setPngLayout(reader))
+        failed();
+    Bitmap picture = Bitmap::unset(int(width), int(height));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(picture.row(int(y)));
+    if (!readPngRows(reader, rows.data()))
+        failed();
     settleAlpha(picture);
     return picture;
 }
 
 // ---------------------------------------------------------------------------
-// JPEG: TurboJPEG
-
-Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name)
-{
-    const Owned<void, tjDestroy> decoder(tjInitDecompress());
-    if (!decoder)
-        throw std::bad_alloc();
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colourSpace = 0;
-    if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
-                            &colourSpace) != 0)
-        failPicture(name, "JPEG", tjGetErrorStr2(decoder.get()));
-    // A file cut short before its frame header reads as tables alone.
-    if (width <= 0 || height <= 0)
-        failPicture(name, "JPEG", "it ends before its frame header");
-    checkPictureSize(width, height, name, "JPEG");
-    Bitmap picture(width, height);
-    // Warnings leave a picture behind: a file cut short ends in grey, which
-    // reads as ink, as a cut bitmap's black does; damage that stops the
-    // decoder fails.
-    if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(picture.row(0)),
-                      width, width * 4, height, TJPF_RGBA, 0) != 0 &&
-        tjGetErrorCode(decoder.get()) != TJERR_WARNING)
-        failPicture(name, "JPEG", tjGetErrorStr2(decoder.get()));
-    settleAlpha(picture);
-    return picture;
-}
+// JPEG: jpeg_decoder.cpp
 
 // ---------------------------------------------------------------------------
 // GIF: giflib, record by record up to the first frame
@@ -101,12 +146,6 @@ int readGif(GifFileType* gif, GifByteType* to, int length)
     std::memcpy(to, source->bytes.data() + source->at, count);
     source->at += count;
     return int(count);
-}
-
-void closeGif(GifFileType* gif)
-{
-    int error = 0;
-    DGifCloseFile(gif, &error);
 }
 
 [[noreturn]] void failGif(const std::string& name, int error)
@@ -171,7 +210,7 @@ Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     GifSource source{bytes};
     int error = 0;
-    const Owned<GifFileType, closeGif> gif(DGifOpen(&source, readGif, &error));
+    const Unique<GifFileType> gif(DGifOpen(&source, readGif, &error));
     if (!gif)
         failGif(name, error);
     int transparent = NO_TRANSPARENT_COLOR;
@@ -223,29 +262,57 @@ const char* statusText(VP8StatusCode status)
     }
 }
 
-// An animation's first frame, drawn on its canvas as the demuxer
-// composes it: what the first frame leaves uncovered is transparent.
+// Decodes a still picture, or one animation frame's bitstream, into
+// `width` × `height` pixels at `to`, rows `stride` bytes apart, as R, G, B, A.
+void decodeInto(std::span<const std::uint8_t> bytes, std::uint8_t* to, int width, int height, int stride,
+                const std::string& name)
+{
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        throw std::bad_alloc();
+    WebPRGBABuffer& target = config.output.u.RGBA;
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    target.rgba = to;
+    target.stride = stride;
+    target.size = std::size_t(stride) * std::size_t(height - 1) + std::size_t(width) * 4;
+    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        failPicture(name, "WebP", statusText(status));
+}
+
+// An animation's first frame, drawn in its place on the canvas; what it
+// leaves uncovered is transparent, so paper. The animation decoder would
+// keep two more canvases besides the picture (792 MB for a 204-byte file
+// claiming 8192 × 8192): the demuxer only finds the frame, which is decoded
+// straight into the picture.
 Bitmap firstFrame(std::span<const std::uint8_t> bytes, int width, int height, const std::string& name)
 {
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options))
-        throw std::bad_alloc();
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
     const WebPData data{bytes.data(), bytes.size()};
-    const Owned<WebPAnimDecoder, WebPAnimDecoderDelete> decoder(WebPAnimDecoderNew(&data, &options));
-    if (!decoder)
+    const Unique<WebPDemuxer> demuxer(WebPDemux(&data));
+    if (!demuxer || int(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH)) != width ||
+        int(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT)) != height)
         failPicture(name, "WebP", "its animation is damaged");
-    WebPAnimInfo info;
-    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || int(info.canvas_width) != width ||
-        int(info.canvas_height) != height)
-        failPicture(name, "WebP", "its animation is damaged");
-    std::uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame))
+        failPicture(name, "WebP", "its first frame is damaged");
+    const Unique<WebPIterator> release(&frame);
+    // The demuxer has checked that the frame lies on the canvas.
+    if (frame.width <= 0 || frame.height <= 0 || frame.x_offset + frame.width > width ||
+        frame.y_offset + frame.height > height)
         failPicture(name, "WebP", "its first frame is damaged");
     Bitmap picture(width, height);
-    std::memcpy(picture.row(0), frame, std::size_t(width) * std::size_t(height) * 4);
+    decodeInto({frame.fragment.bytes, frame.fragment.size},
+               reinterpret_cast<std::uint8_t*>(picture.row(frame.y_offset) + frame.x_offset), frame.width,
+               frame.height, width * 4, name);
+    // Only the frame's pixels hold an alpha byte to settle.
+    for (int y = frame.y_offset; y < frame.y_offset + frame.height; ++y) {
+        Colour* row = picture.row(y);
+        const auto* pixel = reinterpret_cast<const std::uint8_t*>(row + frame.x_offset);
+        for (int x = frame.x_offset; x < frame.x_offset + frame.width; ++x, pixel += 4)
+            row[x] = pixel[3] < 128 ? kWhite : makeColour(pixel[0], pixel[1], pixel[2]);
+    }
     return picture;
 }
 
@@ -259,23 +326,11 @@ Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name)
     // An animation's size is its canvas's, so this bounds what the
     // demuxer allocates too.
     checkPictureSize(features.width, features.height, name, "WebP");
-    Bitmap picture;
-    if (features.has_animation) {
-        picture = firstFrame(bytes, features.width, features.height, name);
-    } else {
-        picture = Bitmap(features.width, features.height);
-        WebPDecoderConfig config;
-        if (!WebPInitDecoderConfig(&config))
-            throw std::bad_alloc();
-        WebPRGBABuffer& target = config.output.u.RGBA;
-        config.output.colorspace = MODE_RGBA;
-        config.output.is_external_memory = 1;
-        target.rgba = reinterpret_cast<std::uint8_t*>(picture.row(0));
-        target.stride = features.width * 4;
-        target.size = std::size_t(target.stride) * std::size_t(features.height);
-        if (const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config); status != VP8_STATUS_OK)
-            failPicture(name, "WebP", statusText(status));
-    }
+    if (features.has_animation)
+        return firstFrame(bytes, features.width, features.height, name);
+    Bitmap picture = Bitmap::unset(features.width, features.height);
+    decodeInto(bytes, reinterpret_cast<std::uint8_t*>(picture.row(0)), features.width, features.height,
+               features.width * 4, name);
     settleAlpha(picture);
     return picture;
 }

@@ -18,22 +18,34 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes);
 
 // The bytes of the picture file at `path`, read as readBmpBytes() reads
 // a bitmap's.
-PictureBytes readPictureBytes(const std::string& path);
+FileBytes readPictureBytes(const std::string& path);
 
-// One decoder a format (picture_decoders.cpp), each behind the library
-// made for it. Each takes the whole file and the name messages give it,
-// and fails as decodePicture() says.
+// What the picture is decoded for. A picture that will be scaled down may
+// come out of a decoder that can reduce it cheaply (JPEG's DCT scaling)
+// smaller than its full size, but never narrower than `width` nor shorter
+// than `height`; 0 asks for the full size. A decoder that reduces sets
+// `fullWidth` and `fullHeight` to the size it reduced from.
+struct DecodeTarget {
+    long long width = 0;
+    long long height = 0;
+    int fullWidth = 0;
+    int fullHeight = 0;
+};
+
+// One decoder a format (picture_decoders.cpp, jpeg_decoder.cpp), each
+// behind the library made for it. Each takes the whole file and the name
+// messages give it, and fails as decodePicture() says.
 Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name);
-Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name);
+Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name, DecodeTarget& target);
 Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name);
 Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name);
 
 // "\"x.png\" is not a valid PNG picture: why", as an Input error.
 [[noreturn]] void failPicture(const std::string& name, std::string_view format, std::string_view why);
 
-// The error for a picture of more pixels than kMaxPixelBytes holds: the
-// window's "System Error.  Code: 12." and, plainly, `what` is larger
-// than the limit.
+// The error for a picture of more pixels than kMaxPixelBytes holds:
+// "`what` is larger than the 64-megapixel limit", and for the window
+// "System Error.  Code: 12.".
 Error pictureTooLarge(const std::string& what);
 
 // Fails with pictureTooLarge() unless a width × height picture fits the

@@ -1,13 +1,18 @@
 #include "charart/picture_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "base/quoted.h"
 #include "charart/bmp_reader.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/picture_orientation.h"
 #include "pictures/picture_scaling.h"
+#include "pictures/tone.h"
 
 namespace charart {
 
@@ -29,13 +34,14 @@ std::uint64_t usefulPictureLength(std::span<const std::uint8_t> firstBlock)
     return 2 * std::uint64_t(kMaxPixelBytes);
 }
 
-Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, const std::string& name)
+Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, PictureFormat format, const std::string& name,
+                      DecodeTarget& target)
 {
-    switch (pictureFormatOf(bytes)) {
+    switch (format) {
     case PictureFormat::Png:
         return decodePng(bytes, name);
     case PictureFormat::Jpeg:
-        return decodeJpeg(bytes, name);
+        return decodeJpeg(bytes, name, target);
     case PictureFormat::Gif:
         return decodeGif(bytes, name);
     case PictureFormat::Webp:
@@ -43,20 +49,23 @@ Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, const std::string& na
     case PictureFormat::Bmp:
         break;
     }
-    return decodeBmp(bytes);
+    return decodeBmp(bytes, name);
 }
 
 // Luma in thousandths (Rec. 601: 299 R + 587 G + 114 B), against a
-// percent of white's 255000.
-void applyThreshold(Bitmap& picture, int percent)
+// percent of white's 255000. Inverted, the pixels at or above it are ink,
+// a pure white one as the nearest colour that is not.
+void applyThreshold(Bitmap& picture, int percent, bool invert)
 {
     const std::uint32_t limit = std::uint32_t(percent) * 2550;
     for (int y = 0; y < picture.height(); ++y) {
         Colour* row = picture.row(y);
         for (int x = 0; x < picture.width(); ++x) {
             const Colour c = row[x];
-            if (299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) >= limit)
+            if ((299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) >= limit) != invert)
                 row[x] = kWhite;
+            else if (c == kWhite)
+                row[x] = makeColour(254, 254, 254);
         }
     }
 }
@@ -77,7 +86,7 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes)
     return PictureFormat::Bmp;
 }
 
-PictureBytes readPictureBytes(const std::string& path)
+FileBytes readPictureBytes(const std::string& path)
 {
     return readFileBytes(path, usefulPictureLength);
 }
@@ -85,16 +94,7 @@ PictureBytes readPictureBytes(const std::string& path)
 void failPicture(const std::string& name, std::string_view format, std::string_view why)
 {
     throw Error(Error::Kind::Input,
-                "\"" + name + "\" is not a valid " + std::string(format) + " picture: " + std::string(why));
-}
-
-Error pictureTooLarge(const std::string& what)
-{
-    char code[64];
-    std::snprintf(code, sizeof code, "System Error.  Code: %d.\r\n", ENOMEM);
-    return Error(Error::Kind::Resource, code + systemErrorText(ENOMEM),
-                 what + " is larger than the " + std::to_string(kMaxPixelBytes / sizeof(Colour) >> 20) +
-                     "-megapixel limit");
+                quotedName(name) + " is not a valid " + std::string(format) + " picture: " + std::string(why));
 }
 
 void checkPictureSize(long long width, long long height, const std::string& name, std::string_view format)
@@ -103,8 +103,8 @@ void checkPictureSize(long long width, long long height, const std::string& name
         failPicture(name, format, "it has no pixels");
     // Both come from fields of at most 32 bits, so the product cannot wrap.
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw pictureTooLarge("picture " + std::to_string(width) + "×" + std::to_string(height) + " in \"" + name +
-                              "\"");
+        throw pictureTooLarge(quotedName(name) + ", a " + std::to_string(width) + "×" + std::to_string(height) +
+                              " picture,");
 }
 
 void settleAlpha(Bitmap& picture)
@@ -119,11 +119,32 @@ void settleAlpha(Bitmap& picture)
 
 Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name, const PictureOptions& options)
 {
-    Bitmap picture = decodeByFormat(bytes, name);
-    if (options.width > 0 && !picture.empty() && options.width != picture.width())
-        picture = scalePicture(picture, options.width, name);
+    const PictureFormat format = pictureFormatOf(bytes);
+    const int orientation = pictureOrientation(bytes, format);
+    const bool swap = swapsAxes(orientation);
+    // Scaled to a width, a picture need not be decoded much wider: the
+    // width asked for is the decoded picture's height when it is turned.
+    DecodeTarget target;
+    (swap ? target.height : target.width) = std::max(0LL, options.width);
+    Bitmap picture = decodeByFormat(bytes, format, name, target);
+    if (target.fullWidth == 0) {
+        target.fullWidth = picture.width();
+        target.fullHeight = picture.height();
+    }
+    picture = orient(std::move(picture), orientation);
+    const ToneMethod tone = resolveTone(options.tone, picture);
+    if (options.width > 0 && !picture.empty()) {
+        const double fullWidth = swap ? target.fullHeight : target.fullWidth;
+        const double fullHeight = swap ? target.fullWidth : target.fullHeight;
+        const long long height =
+            std::max(1LL, std::llround(fullHeight * double(options.width) / fullWidth));
+        if (options.width != picture.width() || height != picture.height())
+            picture = scalePicture(picture, options.width, height, name);
+    }
     if (options.threshold)
-        applyThreshold(picture, *options.threshold);
+        applyThreshold(picture, *options.threshold, options.invert);
+    else if (tone != ToneMethod::Keep || options.invert)
+        applyTone(picture, tone, options.invert, options.levels);
     return picture;
 }
 

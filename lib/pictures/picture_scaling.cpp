@@ -8,23 +8,27 @@
 #include <new>
 #include <optional>
 
+#include "base/quoted.h"
 #include "charart/bmp_reader.h"
-#include "charart/owned.h"
+#include "pictures/codec_handles.h"
 #include "pictures/picture_decoders.h"
 
 namespace charart {
 
 namespace {
 
-using PixmanImage = Owned<pixman_image_t, pixman_image_unref>;
+using PixmanImage = Unique<pixman_image_t>;
 
-// A colour value is 0x00BBGGRR, which pixman calls x8b8g8r8.
+// A colour value is 0x00BBGGRR, which pixman calls x8b8g8r8; but scaling
+// treats each channel alike, so it is handed over as x8r8g8b8, red and
+// blue trading names, for which pixman has fast paths (the same bytes out,
+// about a quarter fewer instructions).
 PixmanImage wrap(const Bitmap& picture)
 {
     // pixman only reads a source; it takes no const pointer.
     auto* pixels = const_cast<std::uint32_t*>(picture.row(0));
     PixmanImage image(
-        pixman_image_create_bits(PIXMAN_x8b8g8r8, picture.width(), picture.height(), pixels, picture.width() * 4));
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, picture.width(), picture.height(), pixels, picture.width() * 4));
     if (!image)
         throw std::bad_alloc();
     return image;
@@ -40,7 +44,7 @@ void setFilter(pixman_image_t* source, double sourcePerTargetX, double sourcePer
         return;
     }
     int count = 0;
-    const Owned<pixman_fixed_t, std::free> parameters(pixman_filter_create_separable_convolution(
+    const Malloced<pixman_fixed_t> parameters(pixman_filter_create_separable_convolution(
         &count, pixman_double_to_fixed(sourcePerTargetX), pixman_double_to_fixed(sourcePerTargetY), PIXMAN_KERNEL_BOX,
         PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4));
     if (!parameters || !pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters.get(), count))
@@ -51,7 +55,7 @@ constexpr long long kMostShrink = 16;
 
 Bitmap scaleOnce(const Bitmap& picture, int width, int height)
 {
-    Bitmap scaled(width, height);
+    Bitmap scaled = Bitmap::unset(width, height);
     const PixmanImage source = wrap(picture);
     const PixmanImage target = wrap(scaled);
 
@@ -80,8 +84,13 @@ Bitmap scalePicture(const Bitmap& picture, long long width, const std::string& n
 {
     const long long height =
         std::max(1LL, std::llround(double(picture.height()) * double(width) / double(picture.width())));
+    return scalePicture(picture, width, height, name);
+}
+
+Bitmap scalePicture(const Bitmap& picture, long long width, long long height, const std::string& name)
+{
     if (std::uint64_t(width) * std::uint64_t(height) > kMaxPixelBytes / sizeof(Colour))
-        throw pictureTooLarge("picture \"" + name + "\" scaled to " + std::to_string(width) + "×" +
+        throw pictureTooLarge(quotedName(name) + " scaled to " + std::to_string(width) + "×" +
                               std::to_string(height));
     // A great reduction goes in steps of at most kMostShrink a side, so no
     // filter spans more than that many source pixels each way: the work

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "fonts/shaping_handles.h"
 #include "text/units.h"
 
 namespace charart {
@@ -26,15 +27,9 @@ bool standsAlone(char32_t c)
 }  // namespace
 
 struct ClusterCursor::Breaker {
-    UText* text = nullptr;
-    UBreakIterator* iterator = nullptr;
-    ~Breaker()
-    {
-        if (iterator)
-            ubrk_close(iterator);
-        if (text)
-            utext_close(text);
-    }
+    // The iterator reads the text, so it is declared after it and goes first.
+    Unique<UText> text;
+    Unique<UBreakIterator> iterator;
 };
 
 ClusterCursor::ClusterCursor(std::string_view text) : text_(text) {}
@@ -56,17 +51,17 @@ std::size_t ClusterCursor::clusterEnd(std::size_t pos)
     if (!breaker_) {
         auto breaker = std::make_unique<Breaker>();
         UErrorCode status = U_ZERO_ERROR;
-        breaker->text = utext_openUTF8(nullptr, text_.data(), std::int64_t(text_.size()), &status);
-        breaker->iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        breaker->text.reset(utext_openUTF8(nullptr, text_.data(), std::int64_t(text_.size()), &status));
+        breaker->iterator.reset(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
         if (U_SUCCESS(status))
-            ubrk_setUText(breaker->iterator, breaker->text, &status);
+            ubrk_setUText(breaker->iterator.get(), breaker->text.get(), &status);
         if (status == U_MEMORY_ALLOCATION_ERROR)
             throw std::bad_alloc();
         if (U_FAILURE(status))
             return next;  // without the rules, a character is a cluster
         breaker_ = std::move(breaker);
     }
-    const std::int32_t end = ubrk_following(breaker_->iterator, std::int32_t(pos));
+    const std::int32_t end = ubrk_following(breaker_->iterator.get(), std::int32_t(pos));
     if (end == UBRK_DONE || std::size_t(end) <= pos)
         return text_.size();
     // A malformed byte is a cluster of its own, as it is a character of its

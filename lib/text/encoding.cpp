@@ -1,5 +1,7 @@
 #include "charart/text_encoding.h"
 #include "charart/error.h"
+#include "text/iconv_handle.h"
+#include "text/units.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace charart {
@@ -101,18 +104,27 @@ std::size_t firstInvalidUtf8(std::string_view text)
 Converter openConverter(const std::string& to, const std::string& from)
 {
     const iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    return Converter(cd == iconv_t(-1) ? nullptr : cd);
+    return Converter(cd == iconv_t(-1) ? nullptr : static_cast<IconvState*>(cd));
 }
+
+struct TextEncoding::Converters {
+    Converter toUtf8;
+    Converter fromUtf8;
+};
 
 TextEncoding::TextEncoding(std::string name) : name_(std::move(name)), utf8_(normalised(name_) == "UTF8")
 {
     if (utf8_)
         return;
-    toUtf8_ = openConverter("UTF-8", name_);
-    fromUtf8_ = openConverter(name_, "UTF-8");
-    if (!toUtf8_ || !fromUtf8_)
+    converters_ = std::make_unique<Converters>(
+        Converters{openConverter("UTF-8", name_), openConverter(name_, "UTF-8")});
+    if (!converters_->toUtf8 || !converters_->fromUtf8)
         throw Error(Error::Kind::Usage, "unknown encoding '" + name_ + "'");
 }
+
+TextEncoding::~TextEncoding() = default;
+TextEncoding::TextEncoding(TextEncoding&&) noexcept = default;
+TextEncoding& TextEncoding::operator=(TextEncoding&&) noexcept = default;
 
 std::string TextEncoding::localeCharset()
 {
@@ -123,7 +135,7 @@ std::string TextEncoding::localeCharset()
     return charset;
 }
 
-std::string TextEncoding::convert(iconv_t cd, std::string_view text, std::string_view what) const
+std::string TextEncoding::convert(IconvState* cd, std::string_view text, std::string_view what) const
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
@@ -148,7 +160,7 @@ void TextEncoding::invalidInput(std::string_view what, std::size_t offset) const
 std::string TextEncoding::toUtf8(std::string_view text, std::string_view what) const
 {
     if (!utf8_)
-        return convert(toUtf8_.get(), text, what);
+        return convert(converters_->toUtf8.get(), text, what);
     // Passed through unconverted, so checked here: a stray byte would reach
     // a file that says it is UTF-8, or be drawn as U+FFFD.
     if (const std::size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos)
@@ -158,19 +170,106 @@ std::string TextEncoding::toUtf8(std::string_view text, std::string_view what) c
 
 std::string TextEncoding::fromUtf8(std::string_view text) const
 {
-    return utf8_ ? std::string(text) : convert(fromUtf8_.get(), text, "output");
+    return utf8_ ? std::string(text) : convert(converters_->fromUtf8.get(), text, "output");
 }
 
-EncodedStream::EncodedStream(const std::string& name) : name_(name), cd_(openConverter(name, "UTF-8"))
+struct EncodedStream::Converter {
+    charart::Converter cd;
+};
+
+namespace {
+
+bool isControl(char32_t c)
 {
-    if (!cd_)
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+void appendCodePoint(char32_t c, std::string& out)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+    out += name;
+}
+
+}  // namespace
+
+std::string TextEncoding::fromUtf8Showing(std::string_view text) const
+{
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = nextCodePoint(text, pos);
+        if (c == 0xFFFD && pos - start == 1) {
+            // A run of bytes that are not UTF-8: a path or a value as the
+            // command line gave it. Kept where the locale's set reads it as
+            // characters that are no controls; else written out byte by byte.
+            std::size_t end = pos;
+            for (std::size_t next = end; next < text.size(); end = next) {
+                const std::size_t at = next;
+                if (nextCodePoint(text, next) != 0xFFFD || next - at != 1)
+                    break;
+            }
+            pos = end;
+            const std::string_view run = text.substr(start, end - start);
+            bool plain = utf8_;
+            if (!utf8_) {
+                std::string decoded;
+                std::string_view rest = run;
+                IconvState* cd = converters_->toUtf8.get();
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                plain = convertAppending(cd, &rest, decoded) && convertAppending(cd, nullptr, decoded);
+                for (std::size_t at = 0; plain && at < decoded.size();)
+                    plain = !isControl(nextCodePoint(decoded, at));
+            }
+            if (plain) {
+                out += run;
+                continue;
+            }
+            for (const char byte : run) {
+                constexpr char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[static_cast<unsigned char>(byte) >> 4];
+                out += kHex[static_cast<unsigned char>(byte) & 0xF];
+            }
+            continue;
+        }
+        // C1 controls drive a terminal as C0 ones do.
+        if (c >= 0x80 && c <= 0x9F) {
+            appendCodePoint(c, out);
+            continue;
+        }
+        const std::string_view character = text.substr(start, pos - start);
+        if (utf8_) {
+            out += character;
+            continue;
+        }
+        IconvState* cd = converters_->fromUtf8.get();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string encoded;
+        std::string_view rest = character;
+        if (convertAppending(cd, &rest, encoded) && convertAppending(cd, nullptr, encoded))
+            out += encoded;
+        else
+            appendCodePoint(c, out);
+    }
+    return out;
+}
+
+EncodedStream::EncodedStream(const std::string& name)
+    : name_(name), cd_(std::make_unique<Converter>(Converter{openConverter(name, "UTF-8")}))
+{
+    if (!cd_->cd)
         throw Error(Error::Kind::Usage, "unknown encoding '" + name_ + "'");
 }
+
+EncodedStream::~EncodedStream() = default;
+EncodedStream::EncodedStream(EncodedStream&&) noexcept = default;
+EncodedStream& EncodedStream::operator=(EncodedStream&&) noexcept = default;
 
 std::string_view EncodedStream::add(std::string_view utf8)
 {
     out_.clear();
-    if (!convertAppending(cd_.get(), &utf8, out_))
+    if (!convertAppending(cd_->cd.get(), &utf8, out_))
         throw Error(Error::Kind::Output, "output is not valid " + name_);
     return out_;
 }
@@ -178,7 +277,7 @@ std::string_view EncodedStream::add(std::string_view utf8)
 std::string_view EncodedStream::finish()
 {
     out_.clear();
-    convertAppending(cd_.get(), nullptr, out_);
+    convertAppending(cd_->cd.get(), nullptr, out_);
     return out_;
 }
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "charart/art.h"
+#include "charart/rows.h"
 #include "text/units.h"
 
 namespace charart {

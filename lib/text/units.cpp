@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "charart/text_encoding.h"
 #include "text/bidi.h"
+#include "text/iconv_handle.h"
 
 namespace charart {
 
@@ -153,6 +153,25 @@ std::size_t countUnits(std::string_view text)
     for (std::string_view unit; cursor.next(unit);)
         ++count;
     return count;
+}
+
+void appendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace charart

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace charart {
 // A malformed byte decodes as U+FFFD and consumes one byte, so any input
 // makes progress.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+// Appends the UTF-8 bytes of the code point `c` (at most U+10FFFF).
+void appendUtf8(char32_t c, std::string& out);
 
 // Bytes the character takes in GBK (code page 936): 1 for ASCII and the
 // code page's other single-byte characters, 2 for everything else,

@@ -77,7 +77,7 @@ sort > "$work/expected" <<FILES
 FILES
 diff -u "$work/expected" "$work/files" || fail "the package does not hold exactly the files above"
 depends=$(dpkg-deb --field "$deb" Depends)
-for package in libc6 libfreetype6 libfontconfig1 libqt6widgets6 libpng16-16 libturbojpeg0 libgif7 libwebp7 libwebpdemux2 \
+for package in libc6 libfreetype6 libfontconfig1 libqt6widgets6 libpng16-16 libjpeg62-turbo libgif7 libwebp7 libwebpdemux2 \
     libpixman-1-0 fonts-noto-cjk fonts-arphic-uming; do
     case ", $depends," in *", $package"[\ ,]*) ;; *) fail "Depends lacks $package: $depends" ;; esac
 done

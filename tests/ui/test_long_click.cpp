@@ -53,7 +53,8 @@ Expected libraryResult(const QString& text, const TForm1& form)
     DrawingOptions options;
     options.ppi = form.ppi();
     Bitmap picture;
-    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+    options.picture.path = "back.bmp";
+    convert(ArtPlan(ui::programFonts(), inputs, options), rows, {.drawing = &picture});
     return {rows.utf8, QString::fromUtf8(rows.utf8)};
 }
 

@@ -86,7 +86,8 @@ Expected libraryResult(const ConversionInputs& inputs, int ppi, Colour ink = kBl
     DrawingOptions options;
     options.ppi = ppi;
     options.ink = ink;
-    convert(ArtPlan(ui::programFonts(), inputs, options), "back.bmp", picture, rows);
+    options.picture.path = "back.bmp";
+    convert(ArtPlan(ui::programFonts(), inputs, options), rows, {.drawing = &picture});
     return {rows.all, ui::toQImage(picture)};
 }
 

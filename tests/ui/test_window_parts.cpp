@@ -9,7 +9,7 @@
 #include "application.h"
 #include "memo.h"
 #include "radio_group.h"
-#include "result_text.h"
+#include "byte_array_sink.h"
 #include "ui_test_main.h"
 
 using charart::ui::applicationTitle;
@@ -63,35 +63,35 @@ private slots:
         QCOMPARE(memo.text(), text);
     }
 
-    // Rows reach the clipboard and the box as the library wrote them, each
-    // followed by CR LF, whatever bytes they hold.
-    void resultTextKeepsTheRowsBytes()
+    // Rows reach the clipboard and the box as the library wrote them,
+    // whatever bytes they hold.
+    void resultKeepsTheWrittenBytes()
     {
-        charart::ui::ResultText text("#", ".");
+        charart::ui::ByteArraySink sink;
         const QByteArray malformed("a\xff\xe5\xa2" "b\xc0");
-        for (const QByteArray& row : {QByteArray("■　■"), QByteArray(), malformed})
-            text.text(std::string_view(row.constData(), std::size_t(row.size())));
-        QCOMPARE(text.utf8(), QByteArray("■　■\r\n\r\n") + malformed + "\r\n");
+        for (const QByteArray& row : {QByteArray("■　■\r\n"), QByteArray(), malformed})
+            sink.write(std::string_view(row.constData(), std::size_t(row.size())));
+        QCOMPARE(sink.bytes(), QByteArray("■　■\r\n") + malformed);
     }
 
     // A new result goes into an old one's memory only when nothing else
     // holds it: the clipboard may still be serving those bytes.
-    void resultTextReusesOnlyUnsharedMemory_data()
+    void resultReusesOnlyUnsharedMemory_data()
     {
         QTest::addColumn<bool>("shared");
         QTest::newRow("held elsewhere") << true;
         QTest::newRow("ours alone") << false;
     }
-    void resultTextReusesOnlyUnsharedMemory()
+    void resultReusesOnlyUnsharedMemory()
     {
         QFETCH(bool, shared);
         QByteArray old(4096, 'x');
         const QByteArray held = shared ? old : QByteArray();
         const char* const memory = old.constData();
-        charart::ui::ResultText text("#", ".", std::move(old));
-        text.text("■　");
-        QCOMPARE(text.utf8(), QByteArray("■　\r\n"));
-        QCOMPARE(text.utf8().constData() == memory, !shared);
+        charart::ui::ByteArraySink sink(std::move(old));
+        sink.write("■　\r\n");
+        QCOMPARE(sink.bytes(), QByteArray("■　\r\n"));
+        QCOMPARE(sink.bytes().constData() == memory, !shared);
         if (shared)
             QCOMPARE(held, QByteArray(4096, 'x'));
     }

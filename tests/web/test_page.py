@@ -64,10 +64,12 @@ BAD_INPUT = [
     ("empty text", "", "A", ("", ""), "Type the text"),
     ("a character the face lacks", "墨韵龘書", "A", ("", ""), "has no 龘書"),
     ("a huge text", "墨" * 20000, "D", ("", ""), "MB"),
-    ("a misspelt ink colour", "墨", "A", ("reed", ""), "Invalid ink colour 'reed'"),
-    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "Invalid ink colour ''"),
+    ("a misspelt ink colour", "墨", "A", ("reed", ""), "invalid ink colour 'reed'"),
+    ("an empty stop in a gradient", "墨", "A", ("red,,blue", ""), "invalid ink colour 'red,,blue'"),
+    ("a colour function", "墨", "A", ("rgb(1,2,3)", ""), "invalid ink colour 'rgb(1,2,3)': use"),
     ("the picture's colours, without a picture", "墨", "A", ("picture", ""), "-b FILE"),
-    ("a short paper colour", "墨", "A", ("", "#12345"), "Invalid paper colour '#12345'"),
+    ("the picture's colours in capitals", "墨", "A", ("PICTURE", ""), "-b FILE"),
+    ("a short paper colour", "墨", "A", ("", "#12345"), "invalid paper colour '#12345'"),
 ]
 
 

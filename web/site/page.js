@@ -164,7 +164,7 @@ const downloads = {
   "txt-lf": { format: "text", lineEnding: "\n", name: "charart.txt", type: "text/plain;charset=utf-8" },
   html: { format: "html", lineEnding: "\n", name: "charart.html", type: "text/html;charset=utf-8" },
   svg: { format: "svg", lineEnding: "\n", name: "charart.svg", type: "image/svg+xml" },
-  png: { format: "pixels", lineEnding: "\n", name: "charart.png", type: "image/png" },
+  png: { format: "text", lineEnding: "\n", picture: true, name: "charart.png", type: "image/png" },
 };
 
 // A download is the art Memo1 shows, in another form, whatever the inputs
@@ -173,7 +173,8 @@ async function download(kind) {
   if (!shown)
     return;
   const wanted = downloads[kind];
-  const answer = await ask({ ...shown, format: wanted.format, lineEnding: wanted.lineEnding });
+  const answer = await ask({ ...shown, format: wanted.format, lineEnding: wanted.lineEnding,
+                             picture: Boolean(wanted.picture) });
   if (answer.message) {
     say(answer.message, true);
     return;
@@ -197,4 +198,44 @@ for (const button of document.querySelectorAll("[data-download]"))
 for (const id of ["Edit1", "Edit2", "Edit3"])
   $(id).addEventListener("focus", (event) => event.target.select());
 
-start(false);
+// The faces the page has, each a file web/make-faces cuts from a face
+// Debian ships, by the letter of the library's face it stands for.
+const faceFiles = { E: "fonts/hei.ttf", F: "fonts/song.ttf", H: "fonts/kai.ttf" };
+const defaultFace = "F";
+
+function radio(name, value, dataset, checked, item) {
+  const label = document.createElement("label");
+  const input = document.createElement("input");
+  input.type = "radio";
+  input.name = name;
+  input.value = value;
+  Object.assign(input.dataset, dataset);
+  input.checked = checked;
+  label.append(input, " " + item);
+  return label;
+}
+
+// The lists the library names (its faces' items, sizes and gradients),
+// asked of the module once, before the first art.
+async function fillLists() {
+  const answer = await ask({ tables: true });
+  if (answer.message) {
+    say(answer.message, true);
+    return false;
+  }
+  const { faces, sizes, gradients } = answer.tables;
+  for (const item of faces) {
+    const letter = item[0];
+    if (faceFiles[letter])
+      $("rg1").append(radio("rg1", letter, { face: faceFiles[letter] }, letter === defaultFace, item));
+  }
+  sizes.forEach((item, index) => $("RadioGroup1").append(radio("RadioGroup1", String(index), {}, index === 0, item)));
+  for (const { name, meaning } of gradients) {
+    const option = new Option(name, name);
+    option.title = meaning;
+    $("gradient").append(option);
+  }
+  return true;
+}
+
+fillLists().then((filled) => { if (filled) start(false); });

@@ -5,35 +5,8 @@
 
 importScripts("charart.js");
 
-// The art goes to a device of the module's file system that keeps what is
-// written, as charart-cli writes to a pipe: nothing is stored twice.
-const artDevice = "/dev/charart-art";
-let written = [];
+const ready = createCharart();
 
-const ready = createCharart().then((module) => {
-  const device = module.FS.makedev(64, 0);
-  module.FS.registerDevice(device, {
-    open() {},
-    close() {},
-    write(stream, buffer, offset, length) {
-      written.push(buffer.slice(offset, offset + length));
-      return length;
-    },
-  });
-  module.FS.mkdev(artDevice, device);
-  return module;
-});
-
-function takeWritten() {
-  const bytes = new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of written) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  written = [];
-  return bytes;
-}
 const fetched = new Map();  // face file → promise of its path in the module
 
 function face(module, file) {
@@ -53,22 +26,29 @@ function face(module, file) {
   return fetched.get(file);
 }
 
+// The art as text in the request's format, or as RGBA pixels for a PNG
+// when the request asks for a picture; the module hands back its bytes.
 async function convert(request) {
   const module = await ready;
   const fontPath = await face(module, request.face);
-  written = [];
   const started = performance.now();
-  const failed = module.ccall("charart_convert", "number",
-    ["string", "string", "string", "string", "string", "number", "number", "number", "string", "string", "string",
-     "string", "string"],
-    [artDevice, request.text, request.ink, request.blank, fontPath, request.size, request.horizontal ? 1 : 0,
-     request.width, request.format, request.lineEnding, request.inkColour, request.gradient, request.paper]);
+  const inputs = [request.text, request.ink, request.blank, fontPath, request.size, request.horizontal ? 1 : 0,
+                  request.width];
+  const colours = [request.inkColour, request.gradient, request.paper];
+  const failed = request.picture
+    ? module.ccall("charart_picture", "number",
+                   ["string", "string", "string", "string", "number", "number", "number", "string", "string",
+                    "string"], [...inputs, ...colours])
+    : module.ccall("charart_convert", "number",
+                   ["string", "string", "string", "string", "number", "number", "number", "string", "string",
+                    "string", "string", "string"], [...inputs, request.format, request.lineEnding, ...colours]);
   const milliseconds = performance.now() - started;
-  const bytes = takeWritten();
   if (failed)
     return { message: module.ccall("charart_error", "string", [], []) };
+  const at = module.ccall("charart_bytes", "number", [], []);
+  const length = module.ccall("charart_length", "number", [], []);
   return {
-    bytes,
+    bytes: module.HEAPU8.slice(at, at + length),
     rows: module.ccall("charart_rows", "number", [], []),
     pieces: module.ccall("charart_pieces", "number", [], []),
     paper: module.ccall("charart_paper", "string", [], []),
@@ -80,7 +60,12 @@ onmessage = async (event) => {
   const { id, request } = event.data;
   let answer;
   try {
-    answer = await convert(request);
+    if (request.tables) {
+      const module = await ready;
+      answer = { tables: JSON.parse(module.ccall("charart_tables", "string", [], [])) };
+    } else {
+      answer = await convert(request);
+    }
   } catch (error) {
     answer = { message: String(error && error.message ? error.message : error) };
   }

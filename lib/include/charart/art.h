@@ -12,43 +12,37 @@
 #include "charart/bitmap.h"
 #include "charart/font_library.h"
 #include "charart/picture_file.h"
+#include "charart/rows.h"
 #include "charart/settings.h"
 
 namespace charart {
 
 class OutputFile;
 
-// How a text's units are placed in a grid of square cells, one unit each.
-// The defaults give the window's single column: the whole text one line,
-// top to bottom.
-struct GridOptions {
-    // Split the text into lines at LF, CR LF and CR. Line breaks at the end
-    // make no empty line; an empty line inside the text is a line of no units.
-    bool splitLines = false;
-    // Each line a band of cells left to right, the bands top to bottom.
-    // Otherwise each line is a column top to bottom, the columns right to
-    // left with the first line rightmost, as vertical Chinese is written.
-    bool horizontal = false;
-    // The most display columns a row of art may take; 0 for no limit. A line
-    // that would pass it wraps onto the next band; columns that would pass
-    // it start a new block of columns below.
-    long long width = 0;
-    // Display columns one piece of art takes where the art is shown: the
-    // writer knows (see pieceColumns()). Only a width consults it, and a
-    // piece of no width never fills a row.
-    long long pieceColumns = 1;
-};
+// The picture the art is drawn on; none draws on a blank surface of the
+// grid's size.
+struct ArtPicture {
+    std::string path;               // empty: none
+    // A percent of white, as PictureOptions::threshold says.
+    std::optional<int> threshold;
+    // How its tones become ink and paper, and how many levels they take,
+    // as PictureOptions says; unset, a fitted picture's tones follow the
+    // photograph (or are cut, for a flat picture) and any other is taken
+    // as it is.
+    std::optional<ToneMethod> tone;
+    bool invert = false;
+    int levels = 2;
+    // The art takes the picture's size, scaled to the grid's width: the
+    // plan reads it, before anything is drawn.
+    bool fit = false;
+    // The rows carry the picture's colours (the ink takes them), so it is
+    // held whole, in colour.
+    bool colours = false;
 
-// How many rows the conversion gives, and how many pieces each row holds:
-// the grid's size in pixels, or more (see DrawingOptions::atLeast).
-struct ArtSize {
-    long long rows = 0;
-    long long pieces = 0;
+    // What the picture is read with, scaled to `width` pixels across (0:
+    // its own size).
+    PictureOptions reading(long long width = 0) const;
 };
-
-// How many pieces a row of art can hold within the grid's width, at
-// least one; 0 for no limit (no width, or pieces of no width).
-long long piecesAcross(const GridOptions& grid);
 
 struct DrawingOptions {
     int ppi = kDefaultPpi;          // for the character height only; cell pitches stay fixed
@@ -60,14 +54,22 @@ struct DrawingOptions {
     // grid: a picture drawn on whole sets its own size here, so that none
     // of it is cut off.
     ArtSize atLeast;
-    // Colour glyphs draw in their own colours, on a surface held in colour.
+    ArtPicture picture;
+    // Colour glyphs draw in their own colours, so the surface is held in
+    // colour even with no picture.
     bool glyphColours = false;
 };
 
-// How big the surface the art is drawn on is, in pixels.
-struct SurfaceSize {
-    long long width;
-    long long height;
+// What becomes of the drawing besides its rows.
+struct KeepDrawing {
+    // Saved here (PNG when its name ends in .png, else BMP) and flushed
+    // before the first row; the caller commits it.
+    OutputFile* image = nullptr;
+    // The surface drawn on, for a front end that shows it. With no picture
+    // named, the art is drawn on it as it stands, from its top-left corner;
+    // a picture named replaces it once read (it keeps its old content when
+    // the picture cannot be read).
+    Bitmap* drawing = nullptr;
 };
 
 // One conversion, resolved once from its inputs and options: the face and
@@ -93,69 +95,31 @@ public:
     // when it cannot be held.
     Bitmap blankSurface() const;
 
-    struct State;
-    const State& state() const { return *state_; }
-
 private:
+    struct State;
+    friend const State& planState(const ArtPlan& plan);
     std::shared_ptr<State> state_;
 };
 
-// One row of the art: whether each piece is ink, and the colour of the
-// surface under it. A piece is ink unless its pixel is exactly white; a
-// pixel outside the surface is ink.
-class MaskRow {
-public:
-    // A row of a picture: `inside` of its pieces lie on `pixels`.
-    MaskRow(const std::uint8_t* bits, long long pieces, const Colour* pixels, long long inside)
-        : bits_(bits), pieces_(pieces), pixels_(pixels), inside_(inside)
-    {
-    }
-    // A row of the blank surface, where ink is `ink` and the rest white.
-    MaskRow(const std::uint8_t* bits, long long pieces, Colour ink)
-        : bits_(bits), pieces_(pieces), pixels_(nullptr), inside_(pieces), ink_(ink)
-    {
-    }
-
-    long long pieces() const { return pieces_; }
-    bool ink(long long x) const { return (bits_[x >> 3] >> (x & 7)) & 1; }
-    // Eight pieces a byte, the first in the lowest bit; bits past the last
-    // piece are clear.
-    std::span<const std::uint8_t> bits() const { return {bits_, std::size_t((pieces_ + 7) / 8)}; }
-    Colour colourAt(long long x) const
-    {
-        if (x >= inside_)
-            return kInvalidColour;
-        return pixels_ ? pixels_[x] : ink(x) ? ink_ : kWhite;
-    }
-
-private:
-    const std::uint8_t* bits_;
-    long long pieces_;
-    const Colour* pixels_;
-    long long inside_;
-    Colour ink_ = kBlack;
-};
-
-// Receives the rows of character art in order, top to bottom.
-class RowSink {
-public:
-    virtual ~RowSink() = default;
-    virtual void row(const MaskRow& row) = 0;
-};
-
-// Turns mask rows into text: each piece becomes the ink or the blank string.
+// Turns mask rows into text: each piece becomes the ink or the blank string,
+// or, for an ink piece of a lighter tone level (MaskRow::level()), the
+// string of that level among `tones`, the levels between ink and blank,
+// darkest first.
 class PieceText {
 public:
-    PieceText(std::string_view ink, std::string_view blank);
+    PieceText(std::string_view ink, std::string_view blank, std::span<const std::string> tones = {});
     // The most bytes write() may touch for a row of `pieces`.
     std::size_t room(long long pieces) const;
     // Writes the row's text from `to`, which has room() bytes; returns the
     // end of the text.
     char* write(const MaskRow& row, char* to) const;
+    // The string of an ink piece of tone level `level`.
+    const std::string& inkAt(int level) const;
 
 private:
     std::string ink_;
     std::string blank_;
+    std::vector<std::string> tones_;
     // The text of each byte of a mask, when both strings are short enough
     // for eight pieces to fit one entry.
     static constexpr std::size_t kEntry = 32;
@@ -175,40 +139,16 @@ private:
     std::vector<char> line_;
 };
 
-// Loads the picture at `backPath` (readPictureFile(): a bitmap, or any
-// format it recognises) into `picture`, which keeps its old content if
-// loading fails, draws the text on it and samples it. Throws Error before
-// any row when the picture cannot be loaded.
-void convert(const ArtPlan& plan, const std::string& backPath, Bitmap& picture, RowSink& sink);
-
-// Draws the text's grid on `surface` as it stands, from its top-left corner,
-// then samples it: one row per pixel row of the grid, one piece per pixel
-// column.
-void drawAndSample(const ArtPlan& plan, Bitmap& surface, RowSink& sink);
-
-// Only draws, for a caller that saves the drawing before sampling it.
-void draw(const ArtPlan& plan, Bitmap& surface);
-void sample(const ArtPlan& plan, const Bitmap& surface, RowSink& sink);
-
-// The same rows as drawAndSample() on readBmpFile(path), from a picture
-// held as ink bits, a bit a pixel: for a caller that needs the rows alone.
-void convertOnBmp(const ArtPlan& plan, const std::string& path, RowSink& sink);
-
-// The same rows as drawAndSample() on readPictureFile(path, options), the
-// file read once: a bitmap taken as it is (no options) goes the way of
-// convertOnBmp(), any other picture is decoded in colour.
-void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const PictureOptions& options,
-                          RowSink& sink);
-
-// The same rows as drawAndSample() on blankSurface(), the whole surface
-// drawn first as ink bits, a bit a pixel, and saved to `image` (PNG when
-// its name ends in .png, else BMP) and flushed before the first row.
-void saveAndConvertOnBlank(const ArtPlan& plan, OutputFile& image, RowSink& sink);
-
-// The same rows as drawAndSample() on blankSurface(), but drawn and sampled
-// a few rows of cells at a time, so memory stays flat however many units
-// and lines the text has.
-void convertOnBlank(const ArtPlan& plan, RowSink& sink);
+// Draws the plan's text on what its picture names and hands its rows to
+// `sink`, choosing the way from what it is given: on the blank surface a
+// few rows of cells at a time, so memory stays flat however long the
+// text; on a bitmap taken as it is, as ink bits, a bit a pixel; on a
+// picture decoded whole, in colour, when it is scaled, thresholded,
+// fitted, saved, handed back or gives the ink its colours. Every picture
+// is read, and a saved drawing's size checked against its format, before
+// the first row; the drawing is saved and flushed before the first row
+// too. Throws Error before any row when the picture cannot be read.
+void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep = {});
 
 // The characters of the plan's text that no face of its font has, each
 // once, in the order they come, UTF-8; blanks and line breaks never count.

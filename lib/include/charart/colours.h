@@ -1,16 +1,29 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "charart/art.h"
 #include "charart/bitmap.h"
+#include "charart/rows.h"
 
 namespace charart {
 
 enum class GradientDirection { Horizontal, Vertical, Diagonal };
+
+// Every direction, by the name options give it, in the order to list them.
+struct GradientEntry {
+    std::string_view name;
+    GradientDirection direction;
+    std::string_view meaning;
+};
+inline constexpr std::array<GradientEntry, 3> kGradientTable{{
+    {"horizontal", GradientDirection::Horizontal, "left to right"},
+    {"vertical", GradientDirection::Vertical, "top to bottom"},
+    {"diagonal", GradientDirection::Diagonal, "top left to bottom right"},
+}};
 
 // The colours ink pieces take where a format can show them.
 struct InkColours {
@@ -23,6 +36,8 @@ struct InkColours {
     // Each ink piece takes the colour of the glyph drawn there: a colour
     // glyph's (an emoji's) own, black for any other.
     bool fromGlyphs = false;
+
+    bool operator==(const InkColours&) const = default;
 };
 
 // Colours for the art as a whole: its ink, and the paper under it (the
@@ -30,6 +45,8 @@ struct InkColours {
 struct ArtColours {
     InkColours ink;
     std::optional<Colour> paper;
+
+    bool operator==(const ArtColours&) const = default;
 };
 
 // The CSS colour names, in alphabetical order.
@@ -38,15 +55,17 @@ std::vector<std::string_view> colourNames();
 // A CSS colour name (any case) or #rgb or #rrggbb.
 std::optional<Colour> colourNamed(std::string_view text);
 
-// An ink colour, a comma-separated gradient, "rainbow" or "picture".
-// Throws a usage Error naming `option` when the text is none of these.
-InkColours inkColoursNamed(std::string_view text, std::string_view option);
+// An ink colour, a comma-separated gradient, "rainbow" or "picture", the
+// keywords in any case; "picture" only where `pictureHeld` says there is a
+// picture to take the colours of. Throws a usage Error naming `option` and
+// quoting the whole text when it is none of these.
+InkColours inkColoursNamed(std::string_view text, std::string_view option, bool pictureHeld = true);
 
 // The same, or a usage Error naming `option` when the text is no colour.
 Colour colourNamed(std::string_view text, std::string_view option);
 
-// "horizontal", "vertical" or "diagonal"; anything else is a usage Error
-// naming `option`.
+// "horizontal", "vertical" or "diagonal", in any case; anything else is a
+// usage Error naming `option`.
 GradientDirection gradientNamed(std::string_view text, std::string_view option);
 
 // "#rrggbb".

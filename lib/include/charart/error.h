@@ -6,8 +6,11 @@
 
 namespace charart {
 
-// The one failure type of the library. Its message is the bare text, with
-// no closing period; each program decides how a kind is shown and what it
+// The one failure type of the library. Every message is worded in one
+// style: a lower-case fragment with no closing period, the file it concerns
+// quoted first where there is one ("\"x.png\" is not a valid PNG picture:
+// IDAT: CRC error", "\"out.txt\": cannot write: No space left on device").
+// Programs print it as it is; each decides how a kind is shown and what it
 // exits with.
 class Error : public std::runtime_error {
 public:
@@ -19,25 +22,37 @@ public:
     };
 
     Error(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-    // For a failure the window words as its users know it ("System Error.
-    // Code: 12." for a bitmap too large to load), `plainly` is the cause in
-    // words of its own, for a command line.
-    Error(Kind kind, const std::string& message, std::string plainly)
-        : std::runtime_error(message), kind_(kind), plainly_(std::move(plainly))
+    // For a failure the window words as its users have always known it
+    // ("Cannot open file …", "Stream read error", "System Error.  Code: 12.").
+    Error(Kind kind, const std::string& message, std::string windowText)
+        : std::runtime_error(message), kind_(kind), windowText_(std::move(windowText))
     {
     }
+    // A failure whose cause a library kept to its own diagnostics
+    // (fontconfig prints why a configuration fails, and returns only no):
+    // a program that holds those may add the first as the cause.
+    static Error withUntoldCause(Kind kind, const std::string& message)
+    {
+        Error error(kind, message);
+        error.causeUntold_ = true;
+        return error;
+    }
+
     Kind kind() const { return kind_; }
-    // The cause said plainly: what() unless it was given.
-    std::string plainly() const { return plainly_.empty() ? what() : plainly_; }
+    bool causeUntold() const { return causeUntold_; }
+    // The message box's text: the window's own wording where it has one,
+    // else the message, each ended as withFinalPeriod() says.
+    std::string windowText() const;
 
 private:
     Kind kind_;
-    std::string plainly_;
+    std::string windowText_;
+    bool causeUntold_ = false;
 };
 
-// Both programs end a message from the library with a period when its last
-// byte sorts after '.', so "…directory" becomes "…directory." while a message
-// ending in a quote or a period stays as it is.
+// The window ends a message with a period when its last byte sorts after
+// '.', so "…directory" becomes "…directory." while a message ending in a
+// quote or a period stays as it is.
 std::string withFinalPeriod(const std::string& message);
 
 // The system's text for an errno value, without trailing blanks, control

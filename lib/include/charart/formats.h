@@ -3,15 +3,16 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "charart/art.h"
+#include "charart/byte_sink.h"
 #include "charart/colours.h"
+#include "charart/rows.h"
 
 namespace charart {
-
-class OutputFile;
 
 // The forms the rows can be written in.
 enum class ArtFormat {
@@ -43,6 +44,17 @@ long long displayColumns(std::string_view text);
 // (the C locale, for one).
 long long knownDisplayColumns(std::string_view text);
 
+// Columns a text takes where chats show art, in a CJK font: an ASCII
+// character or a halfwidth form (U+FF61 to U+FFEE) one, a combining mark,
+// variation selector or zero-width character none, and any other
+// character two, as CJK fonts draw ■, U+3000 and ideographs alike.
+long long chatColumns(std::string_view text);
+
+// Why the strings of a tone ramp, darkest first, cannot make art (fewer
+// than two, more than kMostToneLevels, or not all as wide by
+// chatColumns()), in a sentence for `option`; empty when they can.
+std::string rampProblem(std::span<const std::string> ramp, std::string_view option);
+
 // Display columns one piece takes in `format`, for a width budget: two
 // spaces in ansi, the wider fill string otherwise.
 long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view blank);
@@ -54,6 +66,9 @@ std::string_view titleSource(std::string_view text);
 struct ArtStyle {
     std::string ink;                // the fill strings, UTF-8
     std::string blank;
+    // The strings of the tone levels between ink and blank, darkest first
+    // (see PieceText); the text and html formats only.
+    std::vector<std::string> tones;
     std::string lineEnding = "\n";
     std::string encoding = "UTF-8"; // of text output; the others are UTF-8 or ASCII
     std::string title;              // the page's title, UTF-8
@@ -65,7 +80,7 @@ struct ArtStyle {
     bool trueColour = true;         // ansi: 24-bit colour, else the 256-colour palette
 };
 
-// Receives the rows and writes them to a file in one format. Nothing is
+// Receives the rows and writes them to a byte sink in one format. Nothing is
 // written before the first row or finish().
 class ArtWriter : public RowSink {
 public:
@@ -75,6 +90,6 @@ public:
 
 // Throws Error before writing anything when the output cannot
 // hold the fill strings (text in a character set without them).
-std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, OutputFile& out);
+std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, ByteSink& out);
 
 }  // namespace charart

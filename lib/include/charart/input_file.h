@@ -9,8 +9,6 @@
 
 namespace charart {
 
-class MappedFile;
-
 // A file, device or pipe opened for reading, closed by the destructor.
 //
 // Nothing here waits for a FIFO's writer to turn up: the file is opened
@@ -45,10 +43,6 @@ public:
 
     // True once a read has reached the end of the file.
     bool atEnd() const { return atEnd_; }
-
-    // The whole file mapped, when it is a regular file the system maps;
-    // otherwise empty, and the file is read.
-    MappedFile mapWhole() const;
 
 private:
     InputFile(FileDescriptor fd, bool openedHere);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "charart/byte_sink.h"
 #include "charart/file_descriptor.h"
 
 namespace charart {
@@ -23,12 +24,12 @@ namespace charart {
 // nothing yet, and stays a link.
 // Removes every temporary file an OutputFile has made and not yet put in
 // place. It is async-signal-safe, for a program's handler of the signals
-// that end it (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ): their delivery
-// is held off while a temporary file is made or put in place, so the
-// handler never misses one nor removes one that is not its own.
+// that end it, whichever the program chooses: signals are held off while a
+// temporary file is made or put in place, so the handler never misses one
+// nor removes one that is not its own.
 void removeTemporaryFiles() noexcept;
 
-class OutputFile {
+class OutputFile final : public ByteSink {
 public:
     // Throws Error when no file can be made for `path`, or the one there
     // could not be replaced (a read-only folder, another user's file in a
@@ -40,7 +41,7 @@ public:
 
     // Throws Error 
     // naming the system's reason when the bytes cannot be written.
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) override;
     // Puts what was written so far on the disk, so that a disk too full
     // for it shows now and not at commit().
     void flush();

@@ -1,13 +1,41 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "charart/bitmap.h"
 
 namespace charart {
+
+// How the tones of a picture become ink and paper.
+enum class ToneMethod {
+    Keep,            // as it is: every pixel that is not pure white is ink
+    Automatic,       // a photograph Floyd–Steinberg, a flat picture Cut
+    FloydSteinberg,  // error diffusion to four neighbours
+    Atkinson,        // error diffusion, three quarters of it, to six
+    Ordered,         // an 8×8 Bayer matrix: a regular texture
+    Cut,             // a pixel darker than Otsu's threshold is ink
+    Outline,         // edges only, as line art
+};
+
+// The dithers by the names options give them; "none" cuts.
+struct DitherEntry {
+    std::string_view name;
+    ToneMethod method;
+    std::string_view meaning;
+};
+inline constexpr std::array<DitherEntry, 4> kDitherTable{{
+    {"floyd-steinberg", ToneMethod::FloydSteinberg, "error diffusion, the finest tone"},
+    {"atkinson", ToneMethod::Atkinson, "error diffusion with more contrast"},
+    {"ordered", ToneMethod::Ordered, "a regular Bayer pattern"},
+    {"none", ToneMethod::Cut, "cut at the automatic threshold"},
+}};
+
+inline constexpr int kMostToneLevels = 16;
 
 // What is done to a picture once it is decoded, in this order.
 struct PictureOptions {
@@ -19,12 +47,31 @@ struct PictureOptions {
     // pixel becomes exactly white. Unset, the pixels stay as they are, so
     // any pixel that is not pure white is ink.
     std::optional<int> threshold;
+    // How the picture's tones become ink and paper when no threshold is
+    // set (see pictures/tone.h).
+    ToneMethod tone = ToneMethod::Keep;
+    // Ink and paper swap roles: what would be paper is ink, keeping its
+    // colour, and what would be ink is pure white.
+    bool invert = false;
+    // Tone levels a dither spreads the picture over, 2 to kMostToneLevels:
+    // the last is paper, and each ink pixel keeps its level in its high
+    // byte (see toneLevelOf()). A cut, an outline or the picture as it is
+    // give two.
+    int levels = 2;
+
+    // Whether the decoded picture is used as it is.
+    bool asItIs() const { return width == 0 && !threshold && tone == ToneMethod::Keep && !invert; }
 };
 
 // Decodes a picture held in memory, its format told by its first bytes:
 // PNG, JPEG, GIF (the first frame) or WebP (the first frame of an
 // animation). A pixel less than half opaque is paper (exactly white);
-// other pixels keep their colour and lose their alpha. Anything else is
+// other pixels keep their colour and lose their alpha. As viewers show it:
+// turned upright as its Exif orientation says (JPEG, PNG, WebP), 16-bit
+// samples as their top byte, CMYK and YCCK JPEGs in the colours Pillow
+// gives them. A JPEG to be scaled to a width is decoded at the smallest
+// DCT scale still at least that wide, then scaled: its pixels differ a
+// little from a full-size decode's. Anything else is
 // read as a Windows bitmap, with decodeBmp()'s messages. `name` names the
 // file in messages: a damaged file fails as Input ("\"x.png\" is not a
 // valid PNG picture: …"), one of more pixels than kMaxPixelBytes holds as

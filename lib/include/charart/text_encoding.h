@@ -1,18 +1,12 @@
 #pragma once
 
-#include <iconv.h>
-
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "charart/owned.h"
-
 namespace charart {
 
-// An iconv conversion descriptor, closed with its owner; null when iconv
-// knows no such conversion.
-using Converter = Owned<void, iconv_close>;
-Converter openConverter(const std::string& to, const std::string& from);
+struct IconvState;
 
 // Converts text between a named character set and UTF-8 with iconv.
 // Throws Error naming the character set when it is unknown or
@@ -21,6 +15,9 @@ class TextEncoding {
 public:
     // "UTF-8" (any spelling) skips conversion entirely.
     explicit TextEncoding(std::string name);
+    ~TextEncoding();
+    TextEncoding(TextEncoding&&) noexcept;
+    TextEncoding& operator=(TextEncoding&&) noexcept;
 
     const std::string& name() const { return name_; }
     bool isUtf8() const { return utf8_; }
@@ -28,18 +25,25 @@ public:
     // UTF-8 text is checked, not converted.
     std::string toUtf8(std::string_view text, std::string_view what = "input") const;
     std::string fromUtf8(std::string_view text) const;
+    // For a message on a terminal: never fails. Each character the set
+    // cannot hold, and each C1 control, is written as its code point
+    // ("U+25A0"). Bytes that are not UTF-8 came from the command line in
+    // the locale's own set: kept where they read there as characters that
+    // are no controls, else written out ("\x85").
+    std::string fromUtf8Showing(std::string_view text) const;
 
     // The locale's character set; plain ASCII (the C locale) counts as UTF-8.
     static std::string localeCharset();
 
 private:
-    std::string convert(iconv_t cd, std::string_view text, std::string_view what) const;
+    std::string convert(IconvState* cd, std::string_view text, std::string_view what) const;
     [[noreturn]] void invalidInput(std::string_view what, std::size_t offset) const;
 
+    // iconv's descriptors, each way; none for UTF-8.
+    struct Converters;
     std::string name_;
     bool utf8_;
-    Converter toUtf8_;
-    Converter fromUtf8_;
+    std::unique_ptr<Converters> converters_;
 };
 
 // UTF-8 converted to a character set as one stream, piece by piece: the
@@ -49,6 +53,9 @@ private:
 class EncodedStream {
 public:
     explicit EncodedStream(const std::string& name);
+    ~EncodedStream();
+    EncodedStream(EncodedStream&&) noexcept;
+    EncodedStream& operator=(EncodedStream&&) noexcept;
 
     // The bytes for `utf8`, valid until the next call. Throws
     // Error when the text cannot be encoded.
@@ -57,8 +64,9 @@ public:
     std::string_view finish();
 
 private:
+    struct Converter;
     std::string name_;
-    Converter cd_;
+    std::unique_ptr<Converter> cd_;
     std::string out_;
 };
 

@@ -4,6 +4,11 @@
 
 namespace charart {
 
+std::string Error::windowText() const
+{
+    return withFinalPeriod(windowText_.empty() ? std::string(what()) : windowText_);
+}
+
 std::string withFinalPeriod(const std::string& message)
 {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')

@@ -1,0 +1,156 @@
+#include "cli_request.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "charart/error.h"
+#include "terminal_colour.h"
+#include "terminal_width.h"
+
+namespace charart::cli {
+
+namespace {
+
+// Whether the output's character set has every character of `text`.
+bool canHold(const TextEncoding& encoding, std::string_view text)
+{
+    try {
+        encoding.fromUtf8(text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// Chat windows with CJK fonts draw ■ and U+3000 alike, but most Linux
+// terminals give ■ one column and U+3000 two, so the art a user sees first
+// would be skewed. Unless the user chose the fill strings or the format, a
+// terminal gets a pair that lines up in it: the default strings when the
+// locale gives them one width, otherwise two columns a pixel, ■ doubled (##
+// where ■ is not one column wide or the character set lacks it) and two
+// spaces. A pipe or a file keeps ■ and U+3000, ready to paste.
+void lineUpDefaultsOnATerminal(const Options& options, const Destination& where, ConversionRequest& request,
+                               const TextEncoding& encoding)
+{
+    if (options.text.inkGiven || options.text.blankGiven || options.output.formatGiven || !where.terminal)
+        return;
+    const long long ink = knownDisplayColumns(request.ink);
+    if (ink > 0 && ink == knownDisplayColumns(request.blank))
+        return;
+    const bool inkDoubles = ink == 1 && canHold(encoding, request.ink);
+    request.ink = inkDoubles ? request.ink + request.ink : "##";
+    request.blank = "  ";
+}
+
+bool colourChosen(const Options& options)
+{
+    return options.colour.chosen();
+}
+
+}  // namespace
+
+Destination Destination::of(const Options& options)
+{
+    Destination where;
+    where.terminal = options.output.file == "-" && isatty(STDOUT_FILENO);
+    // A file is not shown in the terminal, so only standard output takes
+    // the terminal's width.
+    if (options.output.file == "-")
+        where.columns = terminalColumns();
+    if (where.terminal) {
+        where.colourRefusal = cli::colourRefusal();
+        where.dumb = cli::dumbTerminal();
+    }
+    const char* colourTerm = std::getenv("COLORTERM");
+    const std::string_view value = colourTerm ? colourTerm : "";
+    where.trueColour = value == "truecolor" || value == "24bit";
+    return where;
+}
+
+bool ansiInColour(const Options& options, const Destination& where)
+{
+    switch (options.colour.when) {
+    case ColourOptions::When::Always: return true;
+    case ColourOptions::When::Never: return false;
+    case ColourOptions::When::Auto: break;
+    }
+    return where.terminal && !where.colourRefusal;
+}
+
+std::optional<std::string> showChosenColours(Options& options, const Destination& where)
+{
+    if (!colourChosen(options))
+        return std::nullopt;
+    const bool autoOnTerminal = options.colour.when == ColourOptions::When::Auto && where.terminal;
+    const std::optional<std::string> refusal = autoOnTerminal ? where.colourRefusal : std::nullopt;
+    ArtFormat& format = options.output.format;
+    if (!options.output.formatGiven && !options.text.rampGiven && autoOnTerminal && !where.dumb)
+        format = ArtFormat::Ansi;
+    if (refusal && (format == ArtFormat::Ansi || format == ArtFormat::Text))
+        return "warning: " + *refusal + ", so --ink and --paper are off: the art is " +
+               (format == ArtFormat::Ansi ? "ansi in reverse video" : "plain text");
+    if (format == ArtFormat::Text)
+        return "warning: --ink and --paper colour the ansi, html and svg formats; text stays plain";
+    return std::nullopt;
+}
+
+ConversionRequest requestFor(const Options& options, const Destination& where, const TextEncoding& output,
+                             const std::string& text)
+{
+    // The command line is in the locale's character set, as the shell and
+    // the terminal made it: no command line can carry UTF-16, so --encoding
+    // is for standard input and the output only.
+    const TextEncoding commandLine(TextEncoding::localeCharset());
+    ConversionRequest request;
+    if (options.text.textGiven) {
+        request.text = commandLine.toUtf8(text, "the text");
+    } else {
+        request.text = output.toUtf8(text, "standard input");
+        // Editors on Windows start UTF-8 files with a byte order mark; it
+        // marks the encoding and is no character of the text, as UTF-16's
+        // is not.
+        if (request.text.starts_with("\xEF\xBB\xBF"))
+            request.text.erase(0, 3);
+    }
+    request.splitLines = true;
+    request.horizontal = options.layout.horizontal;
+    request.width = options.layout.width ? *options.layout.width : where.columns.value_or(0);
+    request.ink = options.text.inkGiven ? commandLine.toUtf8(options.text.ink, "--fg")
+                                          : options.text.ink;
+    request.blank = options.text.blankGiven ? commandLine.toUtf8(options.text.blank, "--bg")
+                                            : options.text.blank;
+    for (const std::string& tone : options.text.tones)
+        request.tones.push_back(commandLine.toUtf8(tone, "--ramp"));
+    if (options.text.rampGiven) {
+        std::vector<std::string> ramp{request.ink};
+        ramp.insert(ramp.end(), request.tones.begin(), request.tones.end());
+        ramp.push_back(request.blank);
+        if (const std::string problem = rampProblem(ramp, "--ramp"); !problem.empty())
+            throw Error(Error::Kind::Usage, problem);
+    }
+    request.format = options.output.format;
+    lineUpDefaultsOnATerminal(options, where, request, output);
+    request.fontChoice = options.font.fontChoice;
+    request.sizeChoice = options.font.sizeChoice;
+    request.faceName = commandLine.toUtf8(options.font.faceName, "--font");
+    request.fontFile = options.font.fontFile;
+    request.ppi = options.font.ppi;
+    request.picture = options.picture.file.value_or("");
+    request.fit = options.picture.fit;
+    request.threshold = options.picture.threshold;
+    request.tone = options.picture.tone;
+    request.invert = options.picture.invert;
+    // The colours chosen, unless ansi is not in colour; text never shows
+    // them.
+    if (colourChosen(options) && (options.output.format != ArtFormat::Ansi || ansiInColour(options, where)))
+        request.colours = ArtColours{options.colour.ink.value_or(InkColours{}), options.colour.paper};
+    request.lineEnding = options.output.crlf ? "\r\n" : "\n";
+    request.encoding = output.name();
+    request.scale = options.output.scale;
+    request.trueColour = where.trueColour;
+    return request;
+}
+
+}  // namespace charart::cli

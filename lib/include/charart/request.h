@@ -1,0 +1,89 @@
+#pragma once
+
+// One conversion as every front end asks for it: the command line, the
+// window and the page each fill a ConversionRequest from their own inputs
+// and hand it to a Conversion, which resolves the plan and the style and
+// chooses how the art is drawn.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "charart/art.h"
+#include "charart/byte_sink.h"
+#include "charart/colours.h"
+#include "charart/font_library.h"
+#include "charart/formats.h"
+#include "charart/settings.h"
+
+namespace charart {
+
+struct ConversionRequest {
+    // The text and the fill strings, UTF-8.
+    std::string text = "墨韵书坊";
+    std::string ink = "■";
+    std::string blank = "\u3000";
+    // Tone levels between the ink and the blank, darkest first (--ramp).
+    std::vector<std::string> tones;
+
+    // The face: a row of kFontTable, unless a face name replaces it, or a
+    // font file replaces both. The size: a row of kSizeTable.
+    int fontChoice = 5;
+    std::string faceName;
+    std::optional<FontFile> fontFile;
+    int sizeChoice = 0;
+    int ppi = kDefaultPpi;  // for the character height only
+
+    // The layout (see GridOptions); a width in display columns, 0 for none.
+    bool horizontal = false;
+    bool splitLines = false;
+    long long width = 0;
+
+    // The picture the art is drawn on (a path; empty for none), and what
+    // is done to it (see ArtPicture).
+    std::string picture;
+    bool fit = false;
+    std::optional<int> threshold;
+    std::optional<ToneMethod> tone;
+    bool invert = false;
+
+    // The colour the text is drawn in on the picture, and the colours of
+    // the art where its format shows them (text never does).
+    Colour drawingColour = kBlack;
+    std::optional<ArtColours> colours;
+
+    // How the rows are written (see ArtStyle).
+    ArtFormat format = ArtFormat::Text;
+    std::string lineEnding = "\n";
+    std::string encoding = "UTF-8";
+    int scale = 1;
+    bool trueColour = true;
+
+    bool operator==(const ConversionRequest&) const = default;
+};
+
+// A request resolved: its plan, made once (a --fit picture is read here),
+// and the style its writer takes.
+class Conversion {
+public:
+    Conversion(FontLibrary& fonts, ConversionRequest request);
+
+    // The request as given, but for its text, which the plan holds
+    // (plan().inputs().text).
+    const ConversionRequest& request() const { return request_; }
+    const ArtPlan& plan() const { return plan_; }
+    ArtStyle style() const;
+
+    // Writes the art to `out` in the request's format. The writer is made,
+    // and the fill strings checked against the output, before the picture
+    // is read; see convert() for the rest.
+    void write(ByteSink& out, const KeepDrawing& keep = {}) const;
+    // The rows alone, to a sink of the caller's.
+    void rows(RowSink& sink, const KeepDrawing& keep = {}) const;
+
+private:
+    ConversionRequest request_;
+    ArtPlan plan_;
+};
+
+}  // namespace charart

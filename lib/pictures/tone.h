@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "charart/bitmap.h"
+#include "charart/picture_file.h"
+
+namespace charart {
+
+// A picture is flat, a logo, a drawing or a screenshot of text rather than
+// a photograph, when its 16 most common colours cover at least 85 % of it,
+// colours counted alike when their channels agree in their top five bits
+// (32 levels each), and counted on at most 256 × 256 pixels spread evenly
+// over it. Logos and screenshots saved as JPEG score 89 % and more,
+// photographs, even of fog at a third of the contrast, 81 % and less.
+bool isFlatPicture(const Bitmap& picture);
+
+// What ToneMethod::Automatic stands for on this picture, decoded and not
+// yet scaled, so that the edges scaling blends do not count; any other
+// method stands for itself.
+ToneMethod resolveTone(ToneMethod method, const Bitmap& picture);
+
+// Otsu's threshold over the picture's luma, 0 to 255: a pixel of luma at
+// or below it is ink. A picture of one grey level is cut at the middle.
+int otsuThreshold(const Bitmap& picture);
+
+// A tone level for each pixel, row after row: 0 the darkest, `levels` - 1
+// the lightest (paper). Cut and Outline give only those two; the dithers
+// spread the levels between. `method` is neither Keep nor Automatic.
+std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels);
+
+// Makes the picture's tones `levels` levels as `method` says (Automatic
+// already resolved): the lightest is paper, pure white; any other is ink,
+// which keeps its colour (pure white becoming the nearest colour that is
+// not) and holds its level in its high byte. `invert` turns the levels
+// upside down first.
+void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels);
+
+}  // namespace charart
