@@ -24,7 +24,7 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t>)
     return PictureFormat::Bmp;
 }
 
-PictureBytes readPictureBytes(const std::string&)
+FileBytes readPictureBytes(const std::string&)
 {
     noPictures();
 }
