@@ -23,6 +23,7 @@
 #include "charart/font_library.h"
 #include "charart/formats.h"
 #include "charart/input_file.h"
+#include "charart/missing_faces.h"
 #include "charart/output_file.h"
 #include "charart/request.h"
 #include "charart/text_encoding.h"
@@ -132,6 +133,8 @@ void writeArt(const cli::Options& options, const cli::Destination& where, const 
         chatForm.emplace(cli::copyFor(options, where, conversion, copy->sink()));
     }
     warnIfRowsWillNotLineUp(options, conversion.request());
+    for (const std::string& warning : missingFaceWarnings(conversion.plan()))
+        complain("warning: " + warning);
     conversion.write(out, {.image = image ? &*image : nullptr}, chatForm ? &*chatForm : nullptr);
     out.flush();
     if (image)

@@ -96,7 +96,7 @@ std::vector<ValueChoice> colourChoices(std::vector<ValueChoice> first = {})
 
 std::vector<ValueChoice> inkChoices()
 {
-    return colourChoices({{"rainbow", "red to violet"}, {"picture", "the colours of the -b picture"}});
+    return colourChoices({{"rainbow", "red to violet"}, {"picture", "the colours of the -b picture"}, {"glyph", "an emoji's own colours"}});
 }
 
 std::vector<ValueChoice> gradientChoices()
@@ -209,11 +209,12 @@ std::vector<OptionRow> makeOptions()
          "larger, still sharp. Default 1, a unit a piece. Any other format refuses it.",
          {}},
         {OptionId::Ink, '\0', "ink", "COLOURS", "ink colour for ansi, html and svg: a name, #rrggbb, a list, "
-         "rainbow or picture",
+         "rainbow, picture or glyph",
          "The colour of the ink in the ansi, html and svg formats: a CSS colour name or #rrggbb; a "
          "comma-separated list of them, a gradient across the art from the first colour to the last (see "
          "--gradient); rainbow, the gradient of the rainbow's seven colours; or picture, each ink pixel the "
-         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black). "
+         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black); or "
+         "glyph, each ink pixel the colour of the glyph drawn there: a colour emoji's own, black for any other. "
          "Text stays plain text, with a warning. When standard output is a terminal and neither --format "
          "nor --color=never is given, colours choose the ansi format.",
          inkChoices},

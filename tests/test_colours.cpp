@@ -64,6 +64,7 @@ TEST(Colours, KeywordsIgnoreCaseAndRefusalsQuoteTheWholeValue)
 {
     EXPECT_EQ(inkColoursNamed("Rainbow", "--ink").stops.size(), 7u);
     EXPECT_TRUE(inkColoursNamed("PICTURE", "--ink").fromPicture);
+    EXPECT_TRUE(inkColoursNamed("Glyph", "--ink").fromGlyphs);
     EXPECT_EQ(inkColoursNamed("NAVY,Red", "--ink").stops, (std::vector<Colour>{makeColour(0, 0, 128), makeColour(255, 0, 0)}));
     EXPECT_EQ(gradientNamed("Vertical", "--gradient"), GradientDirection::Vertical);
     EXPECT_EQ(gradientNamed("DIAGONAL", "--gradient"), GradientDirection::Diagonal);
@@ -74,15 +75,17 @@ TEST(Colours, KeywordsIgnoreCaseAndRefusalsQuoteTheWholeValue)
     } cases[] = {
         {"rgb(1,2,3)", true,
          "invalid --ink colour 'rgb(1,2,3)': use a CSS colour name or #rrggbb, a comma-separated list of them, "
-         "rainbow or picture"},
+         "rainbow, picture or glyph"},
         {"red,,blue", true,
          "invalid --ink colour 'red,,blue': use a CSS colour name or #rrggbb, a comma-separated list of them, "
-         "rainbow or picture"},
+         "rainbow, picture or glyph"},
         {"reed", false,
-         "invalid --ink colour 'reed': use a CSS colour name or #rrggbb, a comma-separated list of them, or rainbow"},
+         "invalid --ink colour 'reed': use a CSS colour name or #rrggbb, a comma-separated list of them, "
+         "rainbow or glyph"},
         {"Picture", false,
          "invalid --ink colour 'Picture': there is no picture to take the colours of (charart-cli -b FILE --ink "
-         "picture has one); use a CSS colour name or #rrggbb, a comma-separated list of them, or rainbow"},
+         "picture has one); use a CSS colour name or #rrggbb, a comma-separated list of them, "
+         "rainbow or glyph"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -156,6 +156,18 @@ TEST(TextUnits, SplitNeverBreaksACharacterAndKeepsTheLastOne)
         {"\u20ACx", {"\u20ACx"}},
         {"😀a", {"😀", "a"}},
         {"x\xff", {"x", "\xff"}},  // a malformed byte decodes as U+FFFD, a double-byte character
+        {"a\r\nb", {"a\r", "\nb"}},
+        // A cluster is one unit however many characters it holds.
+        {"ae\u0301x", {"a", "e\u0301", "x"}},
+        {"\u0e17\u0e35\u0e48", {"\u0e17\u0e35\u0e48"}},
+        {"\u0915\u094d\u0937\u093f", {"\u0915\u094d\u0937\u093f"}},
+        {"\u1100\u1161\u11a8\u1100\u1161", {"\u1100\u1161\u11a8", "\u1100\u1161"}},
+        {"\U0001f468\u200d\U0001f469\u200d\U0001f467!", {"\U0001f468\u200d\U0001f469\u200d\U0001f467", "!"}},
+        {"\U0001f1e8\U0001f1f3\U0001f1fa\U0001f1f8", {"\U0001f1e8\U0001f1f3", "\U0001f1fa\U0001f1f8"}},
+        {"1\ufe0f\u20e3\U0001f44d\U0001f3fd", {"1\ufe0f\u20e3", "\U0001f44d\U0001f3fd"}},
+        // Beside right-to-left text a space or a sign stands alone, so no
+        // unit holds characters that run different ways.
+        {"ab \u05e9!", {"ab", " ", "\u05e9", "!"}},
     };
     for (const Case& c : cases) {
         const auto units = splitUnits(c.text);

@@ -11,8 +11,8 @@
 
 #include "art/canvas.h"
 #include "art/paper_margin.h"
-#include "art/paper_margin.h"
 #include "art/plan.h"
+#include "art/row_drawing.h"
 #include "fonts/font.h"
 #include "charart/bmp_reader.h"
 #include "charart/image_writer.h"
@@ -47,6 +47,7 @@ Canvas canvasFor(const ArtPlan& plan, Surface& surface)
     Canvas canvas(surface, planState(plan).faces);
     canvas.setInk(plan.options().ink);
     canvas.setCell(plan.pitch());
+    canvas.setGlyphColours(plan.options().glyphColours);
     return canvas;
 }
 
@@ -78,8 +79,7 @@ bool drawNextRow(Canvas& canvas, GridWalker& walker, std::vector<GridWalker::Cel
 {
     if (!walker.next(cells))
         return false;
-    for (const GridWalker::Cell& cell : cells)
-        canvas.textOut(cell.column * pitch, top, cell.unit);
+    drawCells(canvas, cells, top, pitch, walker.horizontal());
     return true;
 }
 
@@ -259,16 +259,20 @@ void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep)
     const ArtPicture& named = plan.options().picture;
     const PictureOptions options = named.reading();
     // A picture saved, handed back, fitted or giving the ink its colours is
-    // held whole, in colour; otherwise the art is drawn as ink bits, a bit
+    // held whole, in colour, as is the surface colour glyphs draw on in
+    // their own colours; otherwise the art is drawn as ink bits, a bit
     // a pixel: on a bitmap taken as it is, on the whole blank surface when
     // it is saved, or on the blank surface band by band.
+    const bool glyphColours = plan.options().glyphColours;
     std::optional<Bitmap> picture = planState(plan).fitted;
-    if (!picture && !named.path.empty() && (keep.image || keep.drawing || named.colours))
+    if (!picture && !named.path.empty() && (keep.image || keep.drawing || named.colours || glyphColours))
         picture = readPictureFile(named.path, options);
     // Drawn on a copy, so that the given picture serves the next conversion
     // as it was.
     if (!picture && named.path.empty() && named.bitmap)
         picture = *named.bitmap;
+    if (!picture && !keep.drawing && glyphColours)
+        picture = plan.blankSurface();
     if (!picture && keep.drawing) {
         // Drawn on the caller's surface as it stands.
         if (keep.image)

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "fonts/font.h"
+#include "fonts/shaping.h"
 #include "charart/settings.h"
+#include "text/clusters.h"
 #include "text/units.h"
 
 namespace charart {
@@ -19,6 +21,14 @@ void Canvas::setBand(long long originY, long long surfaceHeight)
 // Each font's glyphs stand on its own baseline: one em box tall, with its
 // ideographs centred, like the box the text fills.
 TextLayout Canvas::layout(std::string_view text)
+{
+    if (drawsByCharacter(text))
+        return characterLayout(text);
+    const std::string normal = composed(text);
+    return drawsByCharacter(normal) ? characterLayout(normal) : shapedLayout(normal);
+}
+
+TextLayout Canvas::characterLayout(std::string_view text)
 {
     TextLayout out;
     out.reach = {0, font().height()};
@@ -43,9 +53,13 @@ TextLayout Canvas::layout(std::string_view text)
 Reach Canvas::reachBound(std::string_view characters)
 {
     const int cell = std::exchange(cell_, 0);
-    Reach bound = layout(characters).reach;
+    Reach bound = characterLayout(characters).reach;
     cell_ = cell;
     bound.bottom = std::max(bound.bottom, cell_);
+    // A shaped cluster keeps within its box unless it is taller than the
+    // box, and then starts at its top.
+    if (mayNeedShaping(characters))
+        bound.bottom = std::max(bound.bottom, 3 * font().height());
     return bound;
 }
 
@@ -214,9 +228,11 @@ void Canvas::drawInk(long long x, long long y, const TextLayout& layout)
     forEachGlyphRow(x, y, layout, [&](const Glyph& g, long long gx, long long gy, long long sy, long long xBegin,
                                       long long xEnd) {
         Colour* line = bitmap_->row(int(sy - originY_));
+        const bool own = glyphColours_ && !g.colours.empty();
         for (long long column = xBegin; column < xEnd; ++column)
             if (g.inkAt(int(column), int(sy - gy)))
-                line[gx + column] = ink_;
+                line[gx + column] = own ? g.colours[std::size_t(sy - gy) * std::size_t(g.width) + std::size_t(column)]
+                                        : ink_;
     });
 }
 

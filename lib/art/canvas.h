@@ -50,6 +50,8 @@ public:
     Canvas(InkBand& band, Faces& faces) : band_(&band), faces_(faces), surfaceHeight_(band.height()) {}
 
     void setInk(Colour ink) { ink_ = ink; }
+    // Whether a colour glyph draws in its own colours rather than the ink's.
+    void setGlyphColours(bool own) { glyphColours_ = own; }
 
     void setBand(long long originY, long long surfaceHeight);
 
@@ -60,6 +62,9 @@ public:
     void setCell(int size) { cell_ = size; }
 
     TextLayout layout(std::string_view text);
+    // A run of clusters in logical order, shaped whole and centred in `span`
+    // pixels.
+    TextLayout runLayout(std::string_view text, int span);
     void textOut(long long x, long long y, const TextLayout& layout);
 
     // The same, for a text laid out only for the one use.
@@ -96,11 +101,14 @@ private:
     long long targetWidth() const { return bitmap_ ? bitmap_->width() : band_->width(); }
     long long targetHeight() const { return bitmap_ ? bitmap_->height() : band_->height(); }
     void fitInCell(TextLayout& layout);
+    TextLayout shapedLayout(std::string_view text);
+    TextLayout characterLayout(std::string_view text);
 
     Bitmap* bitmap_ = nullptr;
     InkBand* band_ = nullptr;
     Faces& faces_;
     Colour ink_ = kBlack;
+    bool glyphColours_ = false;
     int cell_ = 0;
     long long originY_ = 0;
     long long surfaceHeight_;

@@ -5,6 +5,7 @@
 
 #include "charart/settings.h"
 #include "fonts/font.h"
+#include "fonts/shaping.h"
 #include "text/units.h"
 
 namespace charart {
@@ -44,6 +45,15 @@ Font& Faces::font()
     if (!font_)
         font_ = file_ ? library_.font(*file_, pixelHeight_, fallbackFiles_) : library_.font(faceName_, pixelHeight_);
     return *font_;
+}
+
+Faces::~Faces() = default;
+
+Shaper& Faces::shaper()
+{
+    if (!shaper_)
+        shaper_ = std::make_unique<Shaper>(font());
+    return *shaper_;
 }
 
 Font& Faces::halfWidthFont()

@@ -12,6 +12,7 @@
 namespace charart {
 
 class Font;
+class Shaper;
 
 // The fonts one conversion draws with: the face asked for, at the size
 // asked for, opened on first use and then kept.
@@ -29,6 +30,9 @@ public:
     // only once such a character comes, since finding its faces costs a
     // short run as much as finding the name's.
     Font& halfWidthFont();
+    // Shapes clusters and runs in the font's faces.
+    Shaper& shaper();
+    ~Faces();
 
 private:
     FontCache& library_;
@@ -38,6 +42,7 @@ private:
     int pixelHeight_;
     std::shared_ptr<Font> font_;
     std::shared_ptr<Font> halfWidthFont_;
+    std::unique_ptr<Shaper> shaper_;  // goes before the fonts it shapes with
 };
 
 }  // namespace charart

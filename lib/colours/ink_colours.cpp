@@ -29,9 +29,9 @@ bool isKeyword(std::string_view text, std::string_view keyword)
 InkColours inkColoursNamed(std::string_view text, std::string_view option, bool pictureHeld)
 {
     const std::string choices = pictureHeld ? "a CSS colour name or #rrggbb, a comma-separated list of them, "
-                                              "rainbow or picture"
-                                            : "a CSS colour name or #rrggbb, a comma-separated list of them, or "
-                                              "rainbow";
+                                              "rainbow, picture or glyph"
+                                            : "a CSS colour name or #rrggbb, a comma-separated list of them, "
+                                              "rainbow or glyph";
     InkColours colours;
     if (isKeyword(text, "picture")) {
         if (!pictureHeld)
@@ -39,6 +39,10 @@ InkColours inkColoursNamed(std::string_view text, std::string_view option, bool 
                                                 "': there is no picture to take the colours of (charart-cli -b "
                                                 "FILE --ink picture has one); use " + choices);
         colours.fromPicture = true;
+        return colours;
+    }
+    if (isKeyword(text, "glyph")) {
+        colours.fromGlyphs = true;
         return colours;
     }
     if (isKeyword(text, "rainbow")) {
@@ -128,7 +132,7 @@ Colour InkPainter::along(double position) const
 
 Colour InkPainter::at(long long x, long long y, const MaskRow& row) const
 {
-    if (colours_.fromPicture) {
+    if (colours_.fromPicture || colours_.fromGlyphs) {
         // Outside the picture there is no colour to take.
         const Colour under = row.colourAt(x);
         return under == kInvalidColour ? kBlack : under;

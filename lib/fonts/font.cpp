@@ -15,6 +15,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "fonts/colour_glyph.h"
+#include "fonts/shaping.h"
 #include "charart/error.h"
 #include "fonts/face_stream.h"
 
@@ -192,9 +194,25 @@ bool Font::load(std::size_t faceIndex, char32_t c, Glyph& glyph)
     FT_Face face = openFace(faceIndex);
     if (!face)
         return false;
-    if (checked(FT_Load_Char(face, FT_ULong(c), outlineLoadFlags(pixelHeight_))) != 0)
+    return loadIndex(faceIndex, FT_Get_Char_Index(face, FT_ULong(c)), glyph);
+}
+
+bool Font::loadIndex(std::size_t faceIndex, unsigned index, Glyph& glyph)
+{
+    FT_Face face = openFace(faceIndex);
+    if (!face)
+        return false;
+    // A colour face's glyphs are bitmaps at its one strike, taken in colour
+    // and scaled to the em.
+    const bool colour = FT_HAS_COLOR(face);
+    if (checked(FT_Load_Glyph(face, FT_UInt(index), outlineLoadFlags(pixelHeight_) | (colour ? FT_LOAD_COLOR : 0))) != 0)
         return false;
     const FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+        glyph.fromStrike = true;
+        takeColourGlyph(slot, pixelHeight_, ascent_, glyph);
+        return true;
+    }
     glyph.fromStrike = slot->format == FT_GLYPH_FORMAT_BITMAP;
     if (!glyph.fromStrike && checked(FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) != 0)
         return false;
@@ -248,8 +266,13 @@ Glyph Font::render(char32_t c)
     ++rendered_;
     Glyph chosen;
     std::size_t chosenFace = kNoFace;
+    // An emoji is looked for in colour faces first.
+    bool found = false;
+    for (int pass = prefersColourGlyph(c) ? 0 : 1; pass < 2 && !found; ++pass) {
     for (std::size_t i = 0; const FaceSource* source = faces_->at(i); ++i) {
         if (!source->mayHave(c))
+            continue;
+        if (pass == 0 && !(openFace(i) && FT_HAS_COLOR(openFace(i))))
             continue;
         FT_Face face = openFace(i);
         if (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0)
@@ -262,8 +285,11 @@ Glyph Font::render(char32_t c)
             chosen = std::move(candidate);
             chosenFace = i;
         }
-        if (good)
+        if (good) {
+            found = true;
             break;
+        }
+    }
     }
     if (chosenFace == kNoFace) {
         // A blank character no face maps (a tab, say) stays blank rather than
@@ -312,10 +338,40 @@ std::shared_ptr<const Glyph> Font::glyph(char32_t c)
     return made;
 }
 
+std::shared_ptr<const Glyph> Font::glyphAt(std::size_t faceIndex, unsigned index)
+{
+    const std::uint64_t key = std::uint64_t(faceIndex) << 32 | index;
+    if (auto found = keptByIndex_.find(key); found != keptByIndex_.end())
+        return found->second;
+    auto made = std::make_shared<Glyph>();
+    ++rendered_;
+    if (!loadIndex(faceIndex, index, *made))
+        made = std::make_shared<Glyph>();
+    made->face = faceIndex;
+    made->bits.shrink_to_fit();
+    if (made->bits.size() < kGlyphBitsSlack)
+        made->bits.resize(kGlyphBitsSlack);
+    const std::size_t bytes = made->bits.capacity() + kKeptOverhead;
+    if (keptBytes_ + bytes <= budget_) {
+        keptByIndex_.emplace(key, made);
+        keptBytes_ += bytes;
+    }
+    return made;
+}
+
+FT_Face Font::face(std::size_t index)
+{
+    return openFace(index);
+}
+
 void Font::setGlyphBudget(std::size_t bytes)
 {
     budget_ = bytes;
-    while (keptBytes_ > budget_) {
+    while (keptBytes_ > budget_ && !keptByIndex_.empty()) {
+        keptBytes_ -= keptByIndex_.begin()->second->bits.capacity() + kKeptOverhead;
+        keptByIndex_.erase(keptByIndex_.begin());
+    }
+    while (keptBytes_ > budget_ && !kept_.empty()) {
         keptBytes_ -= kept_.begin()->second->bits.capacity() + kKeptOverhead;
         kept_.erase(kept_.begin());
     }

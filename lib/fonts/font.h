@@ -43,6 +43,9 @@ struct Glyph {
     bool ink = false;         // whether any pixel is ink
     std::size_t face = 0;     // which of the font's faces drew it
     std::vector<std::uint8_t> bits;
+    // A colour glyph's own colour for each pixel, row after row; empty for
+    // any other glyph, which takes the ink colour.
+    std::vector<std::uint32_t> colours;
 
     bool hasInk() const { return ink; }
     bool inkAt(int x, int y) const
@@ -73,6 +76,11 @@ public:
 
     // The glyph for `c`; it stays valid for as long as it is held.
     std::shared_ptr<const Glyph> glyph(char32_t c);
+
+    // Glyph number `index` of face number `face`, as the shaper names it.
+    std::shared_ptr<const Glyph> glyphAt(std::size_t face, unsigned index);
+    // Face number `index`, opened at this size; null when there is none.
+    FT_Face face(std::size_t index);
 
     // Whether some face maps `c`; a character that rightly draws nothing
     // always counts as mapped.
@@ -117,6 +125,7 @@ private:
     FT_Face openFace(std::size_t index);
     void measure(std::size_t index);
     bool load(std::size_t faceIndex, char32_t c, Glyph& glyph);
+    bool loadIndex(std::size_t faceIndex, unsigned index, Glyph& glyph);
     Glyph render(char32_t c);
 
     // Declared first, so that it goes last.
@@ -128,6 +137,7 @@ private:
     int descent_ = 0;
 
     std::unordered_map<char32_t, std::shared_ptr<const Glyph>> kept_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<const Glyph>> keptByIndex_;
     std::size_t keptBytes_ = 0;
     std::size_t budget_;
     std::size_t rendered_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charart/error.h"
+#include "text/clusters.h"
 #include "text/units.h"
 #include "charart/art.h"
 #include "charart/text_encoding.h"
@@ -337,8 +338,8 @@ public:
             if (style.colours->paper)
                 paper = hexColour(*style.colours->paper);
             // A gradient is the group's fill, so the rects stay as they
-            // are; only a picture's colours need a fill a run.
-            if (ink.fromPicture) {
+            // are; only a picture's or the glyphs' colours need a fill a run.
+            if (ink.fromPicture || ink.fromGlyphs) {
                 painter_.emplace(ink, style.size);
             } else if (ink.stops.size() > 1) {
                 defs = svgGradient(ink, style.size, n);
@@ -402,16 +403,30 @@ std::optional<ArtFormat> artFormatNamed(std::string_view name)
 
 namespace {
 
-// The sum of the characters' wcwidth(), each unknown one counted as
-// `unknown`; -1 instead when `unknown` is negative and one comes.
+// The columns of each grapheme cluster, added up: a cluster is as wide as
+// its widest character (marks and joiners take none), and an emoji
+// sequence or a flag takes two, as terminals show them. A character
+// wcwidth() does not know counts as `unknown`; -1 instead when `unknown` is
+// negative and one comes.
 long long columnsOf(std::string_view text, int unknown)
 {
     long long columns = 0;
+    ClusterCursor clusters(text);
     for (std::size_t pos = 0; pos < text.size();) {
-        const int width = wcwidth(wchar_t(nextCodePoint(text, pos)));
-        if (width < 0 && unknown < 0)
-            return -1;
-        columns += width < 0 ? unknown : width;
+        const std::size_t end = clusters.clusterEnd(pos);
+        int widest = 0;
+        int characters = 0;
+        bool emoji = false;
+        while (pos < end) {
+            const char32_t c = nextCodePoint(text, pos);
+            ++characters;
+            emoji = emoji || c == 0xFE0F || (c >= 0x1F1E6 && c <= 0x1F1FF);
+            const int width = wcwidth(wchar_t(c));
+            if (width < 0 && unknown < 0)
+                return -1;
+            widest = std::max(widest, width < 0 ? unknown : width);
+        }
+        columns += emoji && characters > 1 ? 2 : widest;
     }
     return columns;
 }

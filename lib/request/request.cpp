@@ -40,6 +40,7 @@ ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
     drawing.picture.invert = request.invert;
     drawing.picture.levels = 2 + int(request.tones.size());
     drawing.picture.colours = request.format != ArtFormat::Text && request.colours && request.colours->ink.fromPicture;
+    drawing.glyphColours = request.format != ArtFormat::Text && request.colours && request.colours->ink.fromGlyphs;
     return ArtPlan(fonts, std::move(inputs), std::move(drawing));
 }
 

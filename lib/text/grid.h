@@ -63,6 +63,7 @@ public:
     // The units of the next row of cells, none for a blank row; false after
     // the last row.
     bool next(std::vector<Cell>& cells);
+    bool horizontal() const { return layout_.options().horizontal; }
 
 private:
     void nextBand(std::vector<Cell>& cells);

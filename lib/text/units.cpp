@@ -2,9 +2,11 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cstdint>
 #include <vector>
 
+#include "text/bidi.h"
 #include "text/iconv_handle.h"
 
 namespace charart {
@@ -99,15 +101,36 @@ int gbkByteWidth(char32_t c)
     return 2;
 }
 
+UnitCursor::UnitCursor(std::string_view text)
+    : text_(text), clusters_(text), strictPairs_(hasRightToLeft(text))
+{
+}
+
+bool UnitCursor::singleByte(std::size_t start, std::size_t end) const
+{
+    std::size_t pos = start;
+    return gbkByteWidth(nextCodePoint(text_, pos)) == 1 && pos == end;
+}
+
+namespace {
+
+int kindOf(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) ? 1 : std::isdigit(static_cast<unsigned char>(c)) ? 2 : 0;
+}
+
+}  // namespace
+
 bool UnitCursor::next(std::string_view& unit)
 {
     if (pos_ >= text_.size())
         return false;
     const std::size_t start = pos_;
-    const char32_t first = nextCodePoint(text_, pos_);
-    if (gbkByteWidth(first) == 1 && pos_ < text_.size()) {
-        std::size_t after = pos_;
-        if (gbkByteWidth(nextCodePoint(text_, after)) == 1)
+    pos_ = clusters_.clusterEnd(start);
+    if (singleByte(start, pos_) && pos_ < text_.size()) {
+        const std::size_t after = clusters_.clusterEnd(pos_);
+        if (singleByte(pos_, after) &&
+            (!strictPairs_ || (kindOf(text_[start]) != 0 && kindOf(text_[start]) == kindOf(text_[pos_]))))
             pos_ = after;
     }
     unit = text_.substr(start, pos_ - start);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/clusters.h"
+
 namespace charart {
 
 // Decodes the UTF-8 character starting at `pos` and moves `pos` past it.
@@ -21,17 +23,25 @@ void appendUtf8(char32_t c, std::string& out);
 int gbkByteWidth(char32_t c);
 
 // Walks a text as drawing units: two single-byte characters pair up into
-// one unit, a double-byte character is a unit of its own, and a single-byte
-// character that cannot pair (next to a double-byte one, or last) stands
-// alone. Units are views into the walked text.
+// one unit, any other cluster (see ClusterCursor) is a unit of its own, and
+// a single-byte character that cannot pair (next to another cluster, or
+// last) stands alone. Units are views into the walked text.
 class UnitCursor {
 public:
-    explicit UnitCursor(std::string_view text) : text_(text) {}
+    explicit UnitCursor(std::string_view text);
     bool next(std::string_view& unit);
 
 private:
+    // Whether [start, end) is one single-byte character.
+    bool singleByte(std::size_t start, std::size_t end) const;
+
     std::string_view text_;
+    ClusterCursor clusters_;
     std::size_t pos_ = 0;
+    // In a line with right-to-left text, only letters pair with letters and
+    // digits with digits, so a unit never holds characters that run in
+    // different directions.
+    bool strictPairs_ = false;
 };
 
 std::vector<std::string_view> splitUnits(std::string_view text);

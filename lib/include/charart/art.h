@@ -67,6 +67,9 @@ struct DrawingOptions {
     // of it is cut off.
     ArtSize atLeast;
     ArtPicture picture;
+    // Colour glyphs draw in their own colours, so the surface is held in
+    // colour even with no picture.
+    bool glyphColours = false;
 };
 
 // What becomes of the drawing besides its rows.

@@ -33,6 +33,9 @@ struct InkColours {
     GradientDirection direction = GradientDirection::Horizontal;
     // Each ink piece takes the colour of the surface under it.
     bool fromPicture = false;
+    // Each ink piece takes the colour of the glyph drawn there: a colour
+    // glyph's (an emoji's) own, black for any other.
+    bool fromGlyphs = false;
 
     bool operator==(const InkColours&) const = default;
 };

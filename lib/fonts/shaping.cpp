@@ -1,0 +1,166 @@
+#include "fonts/shaping.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+
+#include <new>
+#include <vector>
+
+#include "fonts/font.h"
+#include "fonts/shaping_handles.h"
+#include "text/clusters.h"
+#include "text/units.h"
+
+namespace charart {
+
+namespace {
+
+// Characters that draw nothing of their own and that a face need not map
+// for the text to be its: joiners, variation selectors, tags.
+bool ignorable(char32_t c)
+{
+    return (c >= 0x200B && c <= 0x200F) || c == 0x2060 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0000 && c <= 0xE0FFF) || c == 0x034F || c == 0x180B || c == 0x180C || c == 0x180D ||
+           c == 0x180E || c == 0x180F;
+}
+
+using HbFont = Unique<hb_font_t>;
+using HbBuffer = Unique<hb_buffer_t>;
+
+int roundedPixels(hb_position_t position)
+{
+    return int((position + 32) >> 6);
+}
+
+}  // namespace
+
+struct Shaper::Faces {
+    std::vector<HbFont> fonts;  // by face number, made on first use
+};
+
+Shaper::Shaper(Font& font) : font_(font), faces_(std::make_unique<Faces>()) {}
+Shaper::~Shaper() = default;
+
+ShapedRun Shaper::shape(std::string_view text)
+{
+    std::vector<char32_t> characters;
+    for (std::size_t pos = 0; pos < text.size();)
+        characters.push_back(nextCodePoint(text, pos));
+
+    // An emoji sequence looks for a colour face first.
+    bool emoji = false;
+    for (char32_t c : characters)
+        emoji = emoji || c == 0xFE0F || prefersColourGlyph(c);
+    std::size_t chosen = 0;
+    bool found = false;
+    for (int pass = emoji ? 0 : 1; pass < 2 && !found; ++pass) {
+    for (std::size_t i = 0;; ++i) {
+        const FaceSource* source = font_.faces()->at(i);
+        if (!source)
+            break;
+        bool listed = true;
+        for (char32_t c : characters)
+            listed = listed && (ignorable(c) || source->mayHave(c));
+        FT_Face face = listed ? font_.face(i) : nullptr;
+        if (!face || (pass == 0 && !FT_HAS_COLOR(face)))
+            continue;
+        bool all = true;
+        for (char32_t c : characters)
+            if (!ignorable(c) && FT_Get_Char_Index(face, FT_ULong(c)) == 0) {
+                all = false;
+                break;
+            }
+        if (all) {
+            chosen = i;
+            found = true;
+            break;
+        }
+    }
+    }
+    ShapedRun run;
+    FT_Face face = font_.face(chosen);
+    if (!face)
+        return run;
+    if (faces_->fonts.size() <= chosen)
+        faces_->fonts.resize(chosen + 1);
+    HbFont& hbFont = faces_->fonts[chosen];
+    if (!hbFont) {
+        hbFont.reset(hb_ft_font_create_referenced(face));
+        if (!hbFont)
+            throw std::bad_alloc();
+        // Advances and positions measured as the glyphs are drawn.
+        hb_ft_font_set_load_flags(hbFont.get(), FT_LOAD_NO_HINTING);
+    }
+    const HbBuffer buffer(hb_buffer_create());
+    hb_buffer_add_utf8(buffer.get(), text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_guess_segment_properties(buffer.get());
+    if (!hb_buffer_allocation_successful(buffer.get()))
+        throw std::bad_alloc();
+    hb_shape(hbFont.get(), buffer.get(), nullptr, 0);
+
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    hb_position_t pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        ShapedRun::Placed placed;
+        placed.glyph = font_.glyphAt(chosen, infos[i].codepoint);
+        placed.pen = roundedPixels(pen + positions[i].x_offset);
+        placed.rise = roundedPixels(positions[i].y_offset);
+        run.glyphs.push_back(std::move(placed));
+        pen += positions[i].x_advance;
+    }
+    run.width = roundedPixels(pen);
+    return run;
+}
+
+bool drawsByCharacter(std::string_view unit)
+{
+    std::size_t pos = 0;
+    nextCodePoint(unit, pos);
+    if (pos >= unit.size())
+        return true;
+    for (char byte : unit)
+        if (byte & 0x80)
+            return false;
+    return true;
+}
+
+bool mayNeedShaping(std::string_view characters)
+{
+    for (std::size_t pos = 0; pos < characters.size();) {
+        const char32_t c = nextCodePoint(characters, pos);
+        if (c >= 0x300 && !(c >= 0x3000 && c <= 0x3029) && !(c >= 0x3400 && c <= 0x9FFF) &&
+            !(c >= 0xFF01 && c <= 0xFF60))
+            return true;
+    }
+    return false;
+}
+
+bool prefersColourGlyph(char32_t c)
+{
+    return c >= 0x2000 && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION);
+}
+
+int runScript(char32_t c)
+{
+    enum { Other, Hebrew, Arabic, Syriac, Nko, Mongolian, HanifiRohingya };
+    if ((c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F))
+        return Hebrew;
+    if ((c >= 0x0700 && c <= 0x074F) || (c >= 0x0860 && c <= 0x086F))
+        return Syriac;
+    if (c >= 0x07C0 && c <= 0x07FF)
+        return Nko;
+    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+        return Arabic;
+    if (c >= 0x1800 && c <= 0x18AF)
+        return Mongolian;
+    if (c >= 0x10D00 && c <= 0x10D3F)
+        return HanifiRohingya;
+    return Other;
+}
+
+}  // namespace charart

@@ -1,0 +1,94 @@
+#include "text/bidi.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "text/units.h"
+
+namespace charart {
+
+namespace {
+
+// Characters of right-to-left scripts and the marks and controls that make
+// text right to left.
+bool mayBeRightToLeft(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || c == 0x202B || c == 0x202E || c == 0x2067 ||
+           (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+           (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+}  // namespace
+
+bool hasRightToLeft(std::string_view text)
+{
+    // Every such character is at least two bytes, led by 0xD6 or more.
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0xD6) {
+            ++pos;
+            continue;
+        }
+        if (mayBeRightToLeft(nextCodePoint(text, pos)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
+{
+    std::vector<std::size_t> order(units.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+
+    std::vector<FriBidiChar> characters;
+    std::vector<std::size_t> firstOf;  // each unit's first character
+    bool rightToLeft = false;
+    for (std::string_view unit : units) {
+        firstOf.push_back(characters.size());
+        for (std::size_t pos = 0; pos < unit.size();) {
+            const char32_t c = nextCodePoint(unit, pos);
+            rightToLeft = rightToLeft || mayBeRightToLeft(c);
+            characters.push_back(FriBidiChar(c));
+        }
+    }
+    if (!rightToLeft || characters.empty())
+        return order;
+
+    const auto length = FriBidiStrIndex(characters.size());
+    std::vector<FriBidiCharType> types(characters.size());
+    std::vector<FriBidiBracketType> brackets(characters.size());
+    std::vector<FriBidiLevel> levels(characters.size());
+    fribidi_get_bidi_types(characters.data(), length, types.data());
+    fribidi_get_bracket_types(characters.data(), length, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0)
+        return order;
+
+    // A unit takes its first character's level; units of a level are then
+    // reversed from the highest level down to the lowest odd one.
+    std::vector<FriBidiLevel> unitLevels;
+    for (std::size_t first : firstOf)
+        unitLevels.push_back(levels[first]);
+    const FriBidiLevel highest = *std::max_element(unitLevels.begin(), unitLevels.end());
+    FriBidiLevel lowestOdd = highest + 1;
+    for (FriBidiLevel level : unitLevels)
+        if (level % 2 == 1)
+            lowestOdd = std::min(lowestOdd, level);
+    for (int level = highest; level >= int(lowestOdd); --level) {
+        for (std::size_t k = 0; k < order.size();) {
+            if (unitLevels[order[k]] < level) {
+                ++k;
+                continue;
+            }
+            std::size_t end = k;
+            while (end < order.size() && unitLevels[order[end]] >= level)
+                ++end;
+            std::reverse(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end));
+            k = end;
+        }
+    }
+    return order;
+}
+
+}  // namespace charart

@@ -1,0 +1,74 @@
+// The web page's build, until it carries its own segmentation, shaping and
+// bidirectional libraries: every character is a cluster of its own, drawn
+// from its face's character map in the order typed.
+#include "fonts/shaping.h"
+#include "text/bidi.h"
+#include "text/clusters.h"
+#include "text/units.h"
+
+#include <numeric>
+#include <string>
+
+namespace charart {
+
+struct ClusterCursor::Breaker {};
+
+ClusterCursor::ClusterCursor(std::string_view text) : text_(text) {}
+ClusterCursor::~ClusterCursor() = default;
+ClusterCursor::ClusterCursor(ClusterCursor&&) noexcept = default;
+ClusterCursor& ClusterCursor::operator=(ClusterCursor&&) noexcept = default;
+
+std::size_t ClusterCursor::clusterEnd(std::size_t pos)
+{
+    nextCodePoint(text_, pos);
+    return pos;
+}
+
+std::string composed(std::string_view cluster)
+{
+    return std::string(cluster);
+}
+
+std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
+{
+    std::vector<std::size_t> order(units.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    return order;
+}
+
+bool hasRightToLeft(std::string_view)
+{
+    return false;
+}
+
+struct Shaper::Faces {};
+
+Shaper::Shaper(Font& font) : font_(font) {}
+Shaper::~Shaper() = default;
+
+ShapedRun Shaper::shape(std::string_view)
+{
+    return {};
+}
+
+bool drawsByCharacter(std::string_view)
+{
+    return true;
+}
+
+bool mayNeedShaping(std::string_view)
+{
+    return false;
+}
+
+bool prefersColourGlyph(char32_t)
+{
+    return false;
+}
+
+int runScript(char32_t)
+{
+    return 0;
+}
+
+}  // namespace charart
