@@ -1,8 +1,6 @@
 #pragma once
 
 #include <hb.h>
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
 #include "base/handle.h"
 
@@ -20,17 +18,6 @@ template <>
 struct HandleTraits<hb_buffer_t> {
     static void release(hb_buffer_t* buffer) { hb_buffer_destroy(buffer); }
     static void reference(hb_buffer_t* buffer) { hb_buffer_reference(buffer); }
-};
-
-// ICU's break iterators and texts have one owner each.
-template <>
-struct HandleTraits<UBreakIterator> {
-    static void release(UBreakIterator* iterator) { ubrk_close(iterator); }
-};
-
-template <>
-struct HandleTraits<UText> {
-    static void release(UText* text) { utext_close(text); }
 };
 
 }  // namespace charart

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "fonts/shaping_handles.h"
+#include "text/icu_handles.h"
 #include "text/units.h"
 
 namespace charart {
