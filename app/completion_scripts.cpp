@@ -21,6 +21,18 @@ std::string singleQuoted(std::string_view text)
     return quoted + "'";
 }
 
+// Inside '...' for fish, which takes \' and \\ there and has no '\''.
+std::string fishQuoted(std::string_view text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
 std::string withBackslashBefore(std::string_view text, std::string_view specials)
 {
     std::string escaped;
@@ -162,9 +174,9 @@ std::string fishCompletion()
             for (const ValueChoice& choice : choices)
                 words += (words.empty() ? "" : " ") + withBackslashBefore(choice.value, " \\'\"") + "\\t" +
                          withBackslashBefore(choice.meaning, " \\'\"");
-            line += " -a " + singleQuoted(words);
+            line += " -a " + fishQuoted(words);
         }
-        line += " -d " + singleQuoted(option.summary);
+        line += " -d " + fishQuoted(option.summary);
         script += line + "\n";
     }
     return script;

@@ -73,6 +73,10 @@ fish -c "$source_fish complete -C'charart-cli --fo'" | grep -q "^--font	" || fai
 fish -c "$source_fish complete -C'charart-cli -f '" | grep -q "^F	宋体$" || fail "fish: -f does not give F with its name"
 fish -c "$source_fish complete -C'charart-cli --image pic'" | grep -qx picture.png || fail "fish: --image gives no file"
 fish -c "$source_fish complete -C'charart-cli --format '" | grep -q "^svg	" || fail "fish: --format does not give svg"
+# A quote in a choice's meaning must not end fish's quoting early.
+fish -c "$source_fish complete -C'charart-cli --ink gl'" | grep -q "^glyph	an emoji's own colours$" ||
+    fail "fish: --ink does not give glyph with its meaning"
+[ -z "$(fish -c "$source_fish" 2>&1)" ] || fail "fish: the completions do not load without errors"
 
 # zsh, driven through a pseudo-terminal: the matches completion adds are
 # printed instead of shown.
