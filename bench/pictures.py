@@ -14,7 +14,7 @@ piece with this one's from a scaled decode. Nothing fails when a goal is
 missed: each line says "met" or "missed".
 """
 import argparse
-import importlib.util
+import runpy
 import os
 import random
 import re
@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 from PIL import Image, ImageDraw, ImageFilter
 
@@ -31,10 +32,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def crafted_makers():
-    spec = importlib.util.spec_from_file_location("make_pictures", os.path.join(ROOT, "tests", "data", "make-pictures.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The fixtures' generator is a script with a dash in its name, so it is
+    # run for its functions rather than imported.
+    path = os.path.join(ROOT, "tests", "data", "make-pictures.py")
+    return types.SimpleNamespace(**runpy.run_path(path, run_name="make_pictures"))
 
 
 def photo(path, width, height, seed=7):
