@@ -42,6 +42,11 @@ FACES = {
     "E": "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
     "F": "/usr/share/fonts/truetype/arphic/uming.ttc",
     "H": "/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf",
+    "A": "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc:2",
+    "B": "/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf",
+    "C": "/usr/share/fonts/truetype/cwtex/cwkai.ttf",
+    "D": "/usr/share/fonts/truetype/cwtex/cwyen.ttf",
+    "G": "/usr/share/fonts/truetype/cwtex/cwfs.ttf",
 }
 SIZES = "ABCD"
 # What the page may transfer, gzipped, until its first art.
@@ -63,6 +68,28 @@ SAME_ART = [
     ("E", "B", True, 0, "龘 Ω ÿ"),
     # A width past 2³², which the page once wrapped
     ("F", "A", True, 4294967297, "墨韵书坊"),
+]
+
+# The other five faces, each with a text it has whole from its first
+# slice, a slice of GB 2312 and one past it (traditional forms for the
+# cwTeX faces), unhinted at size A and hinted at D: by FreeType's CFF
+# hinter for A 方正魏碑简体, by its auto-hinter for the rest.
+MORE_FACES_ART = [
+    # face, text
+    ("A", "墨春龘"),
+    ("B", "墨春龘 Kai"),
+    ("C", "墨春愛國"),
+    ("D", "墨春愛國"),
+    ("G", "墨春愛國"),
+]
+
+# A character a face lacks, and the face that stands in for it, nearest
+# its style: the cwTeX faces have traditional forms, 韵 not among them.
+STAND_INS = [
+    # face, stand-in, character
+    ("G", "F", "韵"),
+    ("C", "B", "韵"),
+    ("D", "E", "韵"),
 ]
 
 # Colours as charart-cli's --ink, --gradient and --paper take them; an
@@ -383,6 +410,36 @@ class PageTest(unittest.TestCase):
         self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"),
                              self.driver.execute_script("return document.documentElement.clientWidth"))
         self.screenshot("web-desktop.png")
+
+    def test_the_eight_faces_of_the_command_line(self):
+        items = [(e.get_attribute("value"), e.find_element(By.XPATH, "..").text)
+                 for e in self.driver.find_elements(By.CSS_SELECTOR, 'input[name="rg1"]')]
+        listed = [line.split("\t") for line in cli("--list-fonts").decode().splitlines() if "\t" in line]
+        self.assertEqual(items, [(item[0], item) for item, _, _ in listed])
+        # Each item's art is drawn from the face file the command line draws it with.
+        self.assertEqual({item[0]: file.removesuffix(":0") for item, _, file in listed}, FACES)
+        footer = self.driver.find_element(By.ID, "faces").text
+        for words in ("Noto Serif CJK SC Bold", "LXGW WenKai", "cwTeXKai", "cwTeXYen", "cwTeXFangSong",
+                      "SIL Open Font License", "GNU GPL 第 2 版或更新版本"):
+            self.assertIn(words, footer)
+
+    def test_more_faces_as_on_the_command_line(self):
+        for face, text in MORE_FACES_ART:
+            for size, horizontal in (("A", False), ("D", True)):
+                with self.subTest(face=face, size=size, text=text):
+                    self.assertEqual(self.convert(face, size, horizontal, 0, text), "done", self.status())
+                    expected = cli("--crlf", *cli_arguments(self.site, face, size, horizontal, 0, text))
+                    self.assertTrue(expected)
+                    self.assertEqual(self.memo().encode("utf-8"), expected)
+
+    def test_a_face_lacking_a_character_takes_the_nearest_face(self):
+        for face, stand_in, character in STAND_INS:
+            with self.subTest(face=face, stand_in=stand_in, character=character):
+                self.assertEqual(self.convert(stand_in, "C", False, 0, character), "done", self.status())
+                expected = self.memo()
+                self.assertEqual(self.convert(face, "C", False, 0, character), "done", self.status())
+                self.assertNotIn(character, self.status())
+                self.assertEqual(self.memo(), expected)
 
     def picture(self, name, flipped=False):
         """A small PNG: a red block, a grey band, and a corner of no

@@ -46,7 +46,15 @@ const TEXTS = {
     footerMade: "The art is made in this page by charart's own library, compiled to WebAssembly: the same art as "
       + "charart-cli -f FACE --crlf with the face files below. Nothing is sent anywhere.",
     footerFaces: "Each face is cut into slices by character, and the page fetches only those its text needs; "
-      + "a character the face lacks comes from F 宋体, H 楷体 and E 方正大黑简体, in that order:",
+      + "a character the face lacks comes from the face nearest its style (G 仿宋 and A 方正魏碑简体: F 宋体; "
+      + "B 方正行楷简体: H 楷体; C 方正行楷繁体: B 方正行楷简体, then H 楷体; D 方正康体简体: E 方正大黑简体), "
+      + "then from F 宋体, H 楷体 and E 方正大黑简体, in that order:",
+    faceWeibei: "A 方正魏碑简体: Noto Serif CJK SC Bold (思源宋体), SIL Open Font License 1.1",
+    faceXingkai: "B 方正行楷简体: LXGW WenKai (霞鹜文楷), SIL Open Font License 1.1; "
+      + "its slices are named charart WenKai, as the licence asks of a changed font",
+    faceXingkaiFan: "C 方正行楷繁体: cwTeXKai (cwTeX 楷書), GNU GPL version 2 or later",
+    faceKang: "D 方正康体简体: cwTeXYen (cwTeX 圓體), GNU GPL version 2 or later",
+    faceFangsong: "G 仿宋: cwTeXFangSong (cwTeX 仿宋體), GNU GPL version 2 or later",
     faceHei: "E 方正大黑简体: WenQuanYi Zen Hei (文泉驿正黑), GNU GPL version 2 with the font embedding exception; "
       + "its Latin letters come from M+ FONTS, under their own licence",
     faceSong: "F 宋体: AR PL UMing CN (文鼎PL细上海宋), Arphic Public License",
@@ -457,7 +465,9 @@ window.addEventListener("hashchange", () => {
 // The faces the page has, each cut by web/make-faces from a face Debian
 // ships into slices under fonts/FACE/, by the letter of the library's face
 // it stands for.
-const faceFiles = { E: "hei", F: "song", H: "kai" };
+const faceFiles = {
+  A: "weibei", B: "xingkai", C: "xingkai-fan", D: "kang", E: "hei", F: "song", G: "fangsong", H: "kai",
+};
 const defaultFace = "F";
 
 function radio(name, value, dataset, checked, item) {

@@ -1,7 +1,7 @@
 // The conversions, away from the page, so that a long text never stops it
 // answering. The faces come in slices (web/make-faces): a request fetches
 // the slices of the face asked for that its text needs, then, for what
-// that face lacks, those of the page's other faces in FACE_ORDER, and
+// that face lacks, those of the page's other faces (facesAfter()), and
 // keeps each in the module's memory file system.
 "use strict";
 
@@ -24,8 +24,8 @@ function slicesIndex() {
   if (!index) {
     index = fetchJson("fonts/slices.json").then((data) => ({
       first: new Set(data.first),
-      faces: new Map(Object.entries(data.faces).map(([face, { slices, rest }]) =>
-        [face, { slices: new Set(slices), rest }])),
+      faces: new Map(Object.entries(data.faces).map(([face, { slices, rest, suffix }]) =>
+        [face, { slices: new Set(slices), rest, suffix }])),
       gb: null,
     }));
     index.catch(() => { index = null; });
@@ -38,8 +38,19 @@ slicesIndex();
 importScripts("charart.js");
 
 // The order the page's faces stand in for one another: the face asked for
-// first, then these.
+// first, then the faces nearest its style, then these.
 const FACE_ORDER = ["song", "kai", "hei"];
+const NEAREST_FACES = {
+  fangsong: ["song"],
+  weibei: ["song"],
+  xingkai: ["kai"],
+  "xingkai-fan": ["xingkai", "kai"],
+  kang: ["hei"],
+};
+
+function facesAfter(face) {
+  return [...new Set([face, ...(NEAREST_FACES[face] || []), ...FACE_ORDER])];
+}
 
 function startModule() {
   // slice URL → its path in the module; the picture the module holds
@@ -129,8 +140,8 @@ function fetchSlice(url) {
   return sliceBytes.get(url);
 }
 
-async function slice(face, name) {
-  const url = `fonts/${face}/${name}.ttf`;
+async function slice(face, name, suffix) {
+  const url = `fonts/${face}/${name}${suffix}`;
   const bytes = await fetchSlice(url);
   const state = await ready;
   if (!state.slices.has(url)) {
@@ -169,7 +180,7 @@ function call(module, name, args) {
 // list seen before finds its font still kept by the library.
 async function facesFor(request) {
   const index = await slicesIndex();
-  const order = [request.face, ...FACE_ORDER.filter((face) => face !== request.face)];
+  const order = facesAfter(request.face);
   const characters = [...new Set(request.text)].filter((c) => !/\s/u.test(c));
   if (characters.some((c) => !index.first.has(c)))
     await withGb2312(index);
@@ -183,7 +194,7 @@ async function facesFor(request) {
       if (slices.slices.has(name))
         names.add(name);
     }
-    await Promise.all([...names].map((name) => slice(face, name)));
+    await Promise.all([...names].map((name) => slice(face, name, slices.suffix)));
     const state = await ready;
     const prefix = `fonts/${face}/`;
     for (const [url, path] of state.slices)
