@@ -24,8 +24,12 @@ function slicesIndex() {
   if (!index) {
     index = fetchJson("fonts/slices.json").then((data) => ({
       first: new Set(data.first),
-      faces: new Map(Object.entries(data.faces).map(([face, { slices, rest, suffix }]) =>
-        [face, { slices: new Set(slices), rest, suffix }])),
+      faces: new Map(Object.entries(data.faces).map(([face, { slices, rest, suffix }]) => [face, {
+        // The rest's slices, named after where each starts.
+        slices: new Set([...slices, ...rest.map((code) => "u" + code.toString(16))]),
+        rest,
+        suffix,
+      }])),
       gb: null,
     }));
     index.catch(() => { index = null; });
