@@ -62,9 +62,9 @@ public:
     void setCell(int size) { cell_ = size; }
 
     TextLayout layout(std::string_view text);
-    // A run of clusters in logical order, shaped whole and centred in `span`
-    // pixels.
-    TextLayout runLayout(std::string_view text, int span);
+    // A run of clusters in logical order, shaped whole, as wide as its
+    // advance.
+    TextLayout runLayout(std::string_view text);
     void textOut(long long x, long long y, const TextLayout& layout);
 
     // The same, for a text laid out only for the one use.
