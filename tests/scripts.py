@@ -59,6 +59,16 @@ def hb_view_ink(font, text, folder, direction=None):
     return {(x, y) for y in range(height) for x in range(width) if pixels[x, y] <= 192}
 
 
+def advance(font, text, folder):
+    """The width of hb-view's picture of a text at the art's em with no
+    margin: the run's advance, rounded as hb-view rounds it."""
+    out = os.path.join(folder, "advance.png")
+    subprocess.run(["hb-view", f"--font-size={EM}", "--margin=0", "--output-format=png",
+                    f"--output-file={out}", font, text], check=True)
+    with Image.open(out) as picture:
+        return picture.size[0]
+
+
 def cropped(ink):
     if not ink:
         return ink
@@ -149,20 +159,70 @@ class RightToLeft(unittest.TestCase):
         second = "سلام"
         with tempfile.TemporaryDirectory() as folder:
             words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second)}
+            width = {word: advance(DEJAVU, word, folder) for word in words}
             latin = art_ink(["-f", DEJAVU], "ab", folder)
             # A line that starts in English reads left to right, the Arabic
             # word after it on the right; one that starts in Arabic reads
             # right to left, its first word rightmost, the English word
-            # between the two Arabic ones still reading left to right.
-            table = [("ab " + ARABIC, 0, {ARABIC: range(2, 7)}),
-                     (ARABIC + " ab " + second, 5, {second: range(0, 4), ARABIC: range(7, 12)})]
-            for text, latin_cell, placed in table:
+            # between the two Arabic ones still reading left to right. Each
+            # piece follows the one before: a cell, or a word as wide as
+            # its advance.
+            table = [("ab " + ARABIC, ["ab", " ", ARABIC]),
+                     (ARABIC + " ab " + second, [second, " ", "ab", " ", ARABIC])]
+            for text, shown in table:
                 with self.subTest(text=text):
                     ink = art_ink(["-f", DEJAVU], text, folder)
-                    self.assertEqual(cells(ink, 12)[latin_cell], latin)
-                    for word, span in placed.items():
-                        part = {(x, y) for x, y in ink if span[0] * PITCH <= x < (span[-1] + 1) * PITCH}
-                        self.assertGreaterEqual(overlap(part, words[word]), 0.95)
+                    left = 0
+                    for piece in shown:
+                        right = left + width.get(piece, PITCH)
+                        part = {(x - left, y) for x, y in ink if left <= x < right}
+                        if piece == "ab":
+                            self.assertEqual(part, latin)
+                        elif piece in words:
+                            self.assertGreaterEqual(overlap(part, words[piece]), 0.95)
+                        left = right
+                    self.assertEqual(len(rows_of(["-f", DEJAVU], text, folder)[0]), left)
+
+    def test_a_run_is_as_wide_as_its_advance(self):
+        # The art's width in pieces is hb-view's picture's at the same em
+        # and no margin, within rounding: a joined word, words with a space
+        # between, N'Ko, Hebrew, and a word between Chinese cells.
+        table = [(ARABIC, 0), ("سلام عليكم", 0), ("\u07d2\u07de\u07cf", 0), (HEBREW + " " + "עולם", 0),
+                 ("墨" + ARABIC + "墨", 2)]
+        with tempfile.TemporaryDirectory() as folder:
+            for text, cjk in table:
+                with self.subTest(text=text):
+                    rows = rows_of(["-f", DEJAVU], text, folder)
+                    self.assertEqual(len({len(row) for row in rows}), 1)
+                    run = text.strip("墨")
+                    self.assertLessEqual(abs(len(rows[0]) - cjk * PITCH - advance(DEJAVU, run, folder)), 1)
+
+    def test_brackets_running_right_to_left_show_mirrored(self):
+        # Each bracket is a unit of its own, in a cell at either end; the
+        # line reads right to left, so the one typed first is on the right,
+        # turned to face the word as hb-view draws it. Under a
+        # right-to-left override a pair of letters reads backwards too.
+        table = [("(" + ARABIC + ")", "(", ")"), ("<" + ARABIC + ">", "<", ">"), ("[" + HEBREW + "]", "[", "]"),
+                 ("\u202e<ab", "ba", ">")]
+        with tempfile.TemporaryDirectory() as folder:
+            for text, leftmost, rightmost in table:
+                with self.subTest(text=text):
+                    ink = art_ink(["-f", DEJAVU], text, folder)
+                    right = len(rows_of(["-f", DEJAVU], text, folder)[0])
+                    shown = [{(x, y) for x, y in ink if x < PITCH},
+                             {(x - right + PITCH, y) for x, y in ink if x >= right - PITCH}]
+                    if text.startswith("\u202e"):
+                        shown[0] = {(x - PITCH, y) for x, y in ink if PITCH <= x < 2 * PITCH}
+                    self.assertEqual(shown, [art_ink(["-f", DEJAVU], leftmost, folder),
+                                             art_ink(["-f", DEJAVU], rightmost, folder)])
+            # hb-view, shaping the line right to left, shows the same
+            # bracket at its left edge.
+            text = table[0][0]
+            art = {(x, y) for x, y in art_ink(["-f", DEJAVU], text, folder) if x < PITCH}
+            hb = hb_view_ink(DEJAVU, text, folder)
+            edge = {(x, y) for x, y in hb if x < advance(DEJAVU, "(", folder)}
+            self.assertGreaterEqual(overlap(art, edge), 0.8)
+            self.assertLess(overlap({(-x, y) for x, y in art}, edge), 0.5)
 
     def test_a_column_reads_from_the_top(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -34,7 +34,7 @@ void drawCells(Canvas& canvas, const std::vector<GridWalker::Cell>& cells, long 
             continue;
         }
         if (!visual.rightToLeft.empty() && visual.rightToLeft[index])
-            canvas.textOut(x, top, mirrored(piece.text));
+            canvas.textOut(x, top, shownRightToLeft(piece.text));
         else
             canvas.textOut(x, top, piece.text);
         x += pitch;

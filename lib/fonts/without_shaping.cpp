@@ -37,9 +37,9 @@ VisualOrder visualOrder(const std::vector<std::string_view>& units)
     return out;
 }
 
-std::string mirrored(std::string_view text)
+std::string shownRightToLeft(std::string_view unit)
 {
-    return std::string(text);
+    return std::string(unit);
 }
 
 bool hasRightToLeft(std::string_view)

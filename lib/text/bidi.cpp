@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "text/units.h"
 
@@ -95,16 +96,23 @@ VisualOrder visualOrder(const std::vector<std::string_view>& units)
     return out;
 }
 
-std::string mirrored(std::string_view text)
+std::string shownRightToLeft(std::string_view unit)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto c = FriBidiChar(nextCodePoint(text, pos));
-        FriBidiChar mirror = c;
-        fribidi_get_mirror_char(c, &mirror);
-        appendUtf8(char32_t(mirror), out);
+    std::vector<char32_t> characters;
+    bool pair = true;
+    for (std::size_t pos = 0; pos < unit.size();) {
+        const char32_t c = nextCodePoint(unit, pos);
+        pair = pair && gbkByteWidth(c) == 1;
+        FriBidiChar mirror = FriBidiChar(c);
+        fribidi_get_mirror_char(FriBidiChar(c), &mirror);
+        characters.push_back(char32_t(mirror));
     }
+    if (pair && characters.size() == 2)
+        std::swap(characters[0], characters[1]);
+    std::string out;
+    out.reserve(unit.size());
+    for (char32_t c : characters)
+        appendUtf8(c, out);
     return out;
 }
 

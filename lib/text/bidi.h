@@ -19,9 +19,10 @@ struct VisualOrder {
 };
 VisualOrder visualOrder(const std::vector<std::string_view>& units);
 
-// The text with each character that has a mirror image (brackets, `<`,
-// `>`, `«`) replaced by it, as a right-to-left run shows it.
-std::string mirrored(std::string_view text);
+// A unit as it shows running right to left: each character that has a
+// mirror image (brackets, `<`, `>`, `«`) replaced by it, and a pair of
+// single-byte characters in reverse order.
+std::string shownRightToLeft(std::string_view unit);
 
 // Whether a text holds any character that may run right to left.
 bool hasRightToLeft(std::string_view text);
