@@ -157,18 +157,22 @@ class RightToLeft(unittest.TestCase):
 
     def test_a_mixed_line_follows_the_bidirectional_algorithm(self):
         second = "سلام"
+        number = "\u0661\u0662\u0663"
         with tempfile.TemporaryDirectory() as folder:
-            words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second)}
+            words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second, number)}
             width = {word: advance(DEJAVU, word, folder) for word in words}
             latin = art_ink(["-f", DEJAVU], "ab", folder)
             # A line that starts in English reads left to right, the Arabic
             # word after it on the right; one that starts in Arabic reads
             # right to left, its first word rightmost, the English word
-            # between the two Arabic ones still reading left to right. Each
-            # piece follows the one before: a cell, or a word as wide as
-            # its advance.
+            # between the two Arabic ones still reading left to right, as
+            # does a number in Arabic digits. Each piece follows the one
+            # before: a cell, or a word as wide as its advance.
             table = [("ab " + ARABIC, ["ab", " ", ARABIC]),
-                     (ARABIC + " ab " + second, [second, " ", "ab", " ", ARABIC])]
+                     (ARABIC + " ab " + second, [second, " ", "ab", " ", ARABIC]),
+                     (ARABIC + " " + number, [number, " ", ARABIC])]
+            self.assertGreaterEqual(overlap(words[number], hb_view_ink(DEJAVU, number, folder, "ltr")), 0.9)
+            self.assertLess(overlap(words[number], hb_view_ink(DEJAVU, number, folder, "rtl")), 0.5)
             for text, shown in table:
                 with self.subTest(text=text):
                     ink = art_ink(["-f", DEJAVU], text, folder)
