@@ -159,16 +159,18 @@ class RightToLeft(unittest.TestCase):
         second = "سلام"
         number = "\u0661\u0662\u0663"
         with tempfile.TemporaryDirectory() as folder:
-            words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second, number)}
+            words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second, number, "\u060c")}
             width = {word: advance(DEJAVU, word, folder) for word in words}
-            latin = art_ink(["-f", DEJAVU], "ab", folder)
+            latin = {word: art_ink(["-f", DEJAVU], word, folder) for word in ("ab", "cd")}
             # A line that starts in English reads left to right, the Arabic
             # word after it on the right; one that starts in Arabic reads
             # right to left, its first word rightmost, the English word
             # between the two Arabic ones still reading left to right, as
-            # does a number in Arabic digits. Each piece follows the one
-            # before: a cell, or a word as wide as its advance.
+            # does a number in Arabic digits; a comma after an Arabic word
+            # in an English line follows it on the right. Each piece follows
+            # the one before: a cell, or a word as wide as its advance.
             table = [("ab " + ARABIC, ["ab", " ", ARABIC]),
+                     ("ab " + ARABIC + "\u060c cd", ["ab", " ", ARABIC, "\u060c", " ", "cd"]),
                      (ARABIC + " ab " + second, [second, " ", "ab", " ", ARABIC]),
                      (ARABIC + " " + number, [number, " ", ARABIC])]
             self.assertGreaterEqual(overlap(words[number], hb_view_ink(DEJAVU, number, folder, "ltr")), 0.9)
@@ -180,8 +182,8 @@ class RightToLeft(unittest.TestCase):
                     for piece in shown:
                         right = left + width.get(piece, PITCH)
                         part = {(x - left, y) for x, y in ink if left <= x < right}
-                        if piece == "ab":
-                            self.assertEqual(part, latin)
+                        if piece in latin:
+                            self.assertEqual(part, latin[piece])
                         elif piece in words:
                             self.assertGreaterEqual(overlap(part, words[piece]), 0.95)
                         left = right

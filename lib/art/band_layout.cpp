@@ -5,6 +5,7 @@
 #include "art/canvas.h"
 #include "fonts/shaping.h"
 #include "pictures/ink_band.h"
+#include "text/bidi.h"
 #include "text/units.h"
 
 namespace charart {
@@ -38,11 +39,25 @@ std::vector<BandPiece> bandPieces(const std::vector<GridWalker::Cell>& cells)
         if (script[i - 1] != 0 && script[i - 1] == script[i + 1] &&
             cells[i].unit.find_first_not_of(' ') == std::string_view::npos)
             script[i] = script[i - 1];
+    // A run is shaped in one direction, so it ends where the line's
+    // direction changes, as at a comma that ends a right-to-left word in a
+    // left-to-right line.
+    std::vector<bool> rightToLeft;
+    if (std::any_of(script.begin(), script.end(), [](int s) { return s != 0; })) {
+        std::vector<std::string_view> units;
+        units.reserve(cells.size());
+        for (const GridWalker::Cell& cell : cells)
+            units.push_back(cell.unit);
+        rightToLeft = visualOrder(units).rightToLeft;
+    }
+    const auto sameWay = [&](std::size_t a, std::size_t b) {
+        return rightToLeft.empty() || rightToLeft[a] == rightToLeft[b];
+    };
     std::vector<BandPiece> pieces;
     pieces.reserve(cells.size());
     for (std::size_t i = 0; i < cells.size();) {
         std::size_t end = i + 1;
-        while (script[i] != 0 && end < cells.size() && script[end] == script[i])
+        while (script[i] != 0 && end < cells.size() && script[end] == script[i] && sameWay(i, end))
             ++end;
         const std::string_view first = cells[i].unit;
         const std::string_view last = cells[end - 1].unit;
