@@ -143,7 +143,7 @@ class RightToLeft(unittest.TestCase):
     def test_an_arabic_word_joins_as_hb_view_draws_it(self):
         with tempfile.TemporaryDirectory() as folder:
             art = art_ink(["-f", DEJAVU], ARABIC, folder)
-            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, ARABIC, folder)), 0.8)
+            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, ARABIC, folder)), 0.9)
             # Its letters in the order typed, left to right, look nothing
             # like it.
             self.assertLess(overlap(art, hb_view_ink(DEJAVU, ARABIC, folder, "ltr")), 0.5)
@@ -152,7 +152,7 @@ class RightToLeft(unittest.TestCase):
         line = HEBREW + " " + "עולם"
         with tempfile.TemporaryDirectory() as folder:
             art = art_ink(["-f", DEJAVU], line, folder)
-            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, line, folder)), 0.8)
+            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, line, folder)), 0.9)
             self.assertLess(overlap(art, hb_view_ink(DEJAVU, line, folder, "ltr")), 0.5)
 
     def test_a_mixed_line_follows_the_bidirectional_algorithm(self):
