@@ -203,6 +203,21 @@ class RightToLeft(unittest.TestCase):
                     run = text.strip("墨")
                     self.assertLessEqual(abs(len(rows[0]) - cjk * PITCH - advance(DEJAVU, run, folder)), 1)
 
+    def test_a_run_is_no_wider_than_its_cells(self):
+        # "س" alone is 46 pixels across at this em, more than its cell, so
+        # it is condensed into the cell; a band of such letters keeps
+        # within the width its cells were counted for.
+        with tempfile.TemporaryDirectory() as folder:
+            rows = rows_of(["-f", DEJAVU], "س", folder)
+            self.assertEqual(len(rows[0]), PITCH)
+            wide = advance(DEJAVU, "س", folder)
+            self.assertGreater(wide, PITCH)
+            squeezed = {(x * PITCH // wide, y) for x, y in hb_view_ink(DEJAVU, "س", folder)}
+            self.assertGreaterEqual(overlap(ink_of_rows(rows), squeezed), 0.65)
+            rows = rows_of(["-f", DEJAVU, "-w", str(PITCH)], "س ش ص", folder)
+            self.assertEqual(len(rows), 5 * PITCH)
+            self.assertEqual({len(row) for row in rows}, {PITCH})
+
     def test_brackets_running_right_to_left_show_mirrored(self):
         # Each bracket is a unit of its own, in a cell at either end; the
         # line reads right to left, so the one typed first is on the right,

@@ -62,7 +62,7 @@ std::vector<BandPiece> bandPieces(const std::vector<GridWalker::Cell>& cells)
         const std::string_view first = cells[i].unit;
         const std::string_view last = cells[end - 1].unit;
         pieces.push_back({std::string_view(first.data(), std::size_t(last.data() + last.size() - first.data())),
-                          script[i] != 0});
+                          script[i] != 0, end - i});
         i = end;
     }
     return pieces;
@@ -72,7 +72,7 @@ long long bandWidth(Canvas& canvas, const std::vector<BandPiece>& pieces, int pi
 {
     long long width = 0;
     for (const BandPiece& piece : pieces)
-        width += piece.run ? canvas.runLayout(piece.text).width : pitch;
+        width += piece.run ? canvas.runLayout(piece.text, piece.widest(pitch)).width : pitch;
     return width;
 }
 

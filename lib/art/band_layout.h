@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +19,10 @@ class Canvas;
 struct BandPiece {
     std::string_view text;
     bool run = false;
+    // A run takes no more than its units' cells, so a band never grows
+    // past the width its cells were counted for.
+    std::size_t units = 1;
+    int widest(int pitch) const { return int(std::min<long long>((long long)units * pitch, INT_MAX)); }
 };
 
 // A band's pieces in the order typed.

@@ -28,7 +28,7 @@ void drawCells(Canvas& canvas, const std::vector<GridWalker::Cell>& cells, long 
     for (const std::size_t index : visual.order) {
         const BandPiece& piece = pieces[index];
         if (piece.run) {
-            const TextLayout layout = canvas.runLayout(piece.text);
+            const TextLayout layout = canvas.runLayout(piece.text, piece.widest(pitch));
             canvas.textOut(x, top, layout);
             x += layout.width;
             continue;

@@ -39,9 +39,12 @@ TextLayout Canvas::shapedLayout(std::string_view text)
     return out;
 }
 
-TextLayout Canvas::runLayout(std::string_view text)
+TextLayout Canvas::runLayout(std::string_view text, int widest)
 {
-    return shapedLayout(composed(text));
+    TextLayout out = shapedLayout(composed(text));
+    if (out.width > widest)
+        condenseAcross(out, widest);
+    return out;
 }
 
 }  // namespace charart
