@@ -15,12 +15,12 @@ class Canvas;
 
 // A piece of a band of a horizontal grid, as drawn: a run of a joining
 // script or Hebrew (its words and the spaces between them), shaped whole
-// and as wide as the face sets it, or any other unit in a square cell.
+// and as wide as the face sets it, up to its units' cells, or any other
+// unit in a square cell.
 struct BandPiece {
     std::string_view text;
     bool run = false;
-    // A run takes no more than its units' cells, so a band never grows
-    // past the width its cells were counted for.
+    // A band never grows past the width its cells were counted for.
     std::size_t units = 1;
     int widest(int pitch) const { return int(std::min<long long>((long long)units * pitch, INT_MAX)); }
 };
