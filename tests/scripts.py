@@ -59,6 +59,16 @@ def hb_view_ink(font, text, folder, direction=None):
     return {(x, y) for y in range(height) for x in range(width) if pixels[x, y] <= 192}
 
 
+def advance(font, text, folder):
+    """The width of hb-view's picture of a text at the art's em with no
+    margin: the run's advance, rounded as hb-view rounds it."""
+    out = os.path.join(folder, "advance.png")
+    subprocess.run(["hb-view", f"--font-size={EM}", "--margin=0", "--output-format=png",
+                    f"--output-file={out}", font, text], check=True)
+    with Image.open(out) as picture:
+        return picture.size[0]
+
+
 def cropped(ink):
     if not ink:
         return ink
@@ -133,7 +143,7 @@ class RightToLeft(unittest.TestCase):
     def test_an_arabic_word_joins_as_hb_view_draws_it(self):
         with tempfile.TemporaryDirectory() as folder:
             art = art_ink(["-f", DEJAVU], ARABIC, folder)
-            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, ARABIC, folder)), 0.8)
+            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, ARABIC, folder)), 0.9)
             # Its letters in the order typed, left to right, look nothing
             # like it.
             self.assertLess(overlap(art, hb_view_ink(DEJAVU, ARABIC, folder, "ltr")), 0.5)
@@ -142,27 +152,98 @@ class RightToLeft(unittest.TestCase):
         line = HEBREW + " " + "עולם"
         with tempfile.TemporaryDirectory() as folder:
             art = art_ink(["-f", DEJAVU], line, folder)
-            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, line, folder)), 0.8)
+            self.assertGreaterEqual(overlap(art, hb_view_ink(DEJAVU, line, folder)), 0.9)
             self.assertLess(overlap(art, hb_view_ink(DEJAVU, line, folder, "ltr")), 0.5)
 
     def test_a_mixed_line_follows_the_bidirectional_algorithm(self):
         second = "سلام"
+        number = "\u0661\u0662\u0663"
         with tempfile.TemporaryDirectory() as folder:
-            words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second)}
-            latin = art_ink(["-f", DEJAVU], "ab", folder)
+            words = {word: art_ink(["-f", DEJAVU], word, folder) for word in (ARABIC, second, number, "\u060c")}
+            width = {word: advance(DEJAVU, word, folder) for word in words}
+            latin = {word: art_ink(["-f", DEJAVU], word, folder) for word in ("ab", "cd")}
             # A line that starts in English reads left to right, the Arabic
             # word after it on the right; one that starts in Arabic reads
             # right to left, its first word rightmost, the English word
-            # between the two Arabic ones still reading left to right.
-            table = [("ab " + ARABIC, 0, {ARABIC: range(2, 7)}),
-                     (ARABIC + " ab " + second, 5, {second: range(0, 4), ARABIC: range(7, 12)})]
-            for text, latin_cell, placed in table:
+            # between the two Arabic ones still reading left to right, as
+            # does a number in Arabic digits; a comma after an Arabic word
+            # in an English line follows it on the right. Each piece follows
+            # the one before: a cell, or a word as wide as its advance.
+            table = [("ab " + ARABIC, ["ab", " ", ARABIC]),
+                     ("ab " + ARABIC + "\u060c cd", ["ab", " ", ARABIC, "\u060c", " ", "cd"]),
+                     (ARABIC + " ab " + second, [second, " ", "ab", " ", ARABIC]),
+                     (ARABIC + " " + number, [number, " ", ARABIC])]
+            self.assertGreaterEqual(overlap(words[number], hb_view_ink(DEJAVU, number, folder, "ltr")), 0.9)
+            self.assertLess(overlap(words[number], hb_view_ink(DEJAVU, number, folder, "rtl")), 0.5)
+            for text, shown in table:
                 with self.subTest(text=text):
                     ink = art_ink(["-f", DEJAVU], text, folder)
-                    self.assertEqual(cells(ink, 12)[latin_cell], latin)
-                    for word, span in placed.items():
-                        part = {(x, y) for x, y in ink if span[0] * PITCH <= x < (span[-1] + 1) * PITCH}
-                        self.assertGreaterEqual(overlap(part, words[word]), 0.95)
+                    left = 0
+                    for piece in shown:
+                        right = left + width.get(piece, PITCH)
+                        part = {(x - left, y) for x, y in ink if left <= x < right}
+                        if piece in latin:
+                            self.assertEqual(part, latin[piece])
+                        elif piece in words:
+                            self.assertGreaterEqual(overlap(part, words[piece]), 0.95)
+                        left = right
+                    self.assertEqual(len(rows_of(["-f", DEJAVU], text, folder)[0]), left)
+
+    def test_a_run_is_as_wide_as_its_advance(self):
+        # The art's width in pieces is hb-view's picture's at the same em
+        # and no margin, within rounding: a joined word, words with a space
+        # between, N'Ko, Hebrew, and a word between Chinese cells.
+        table = [(ARABIC, 0), ("سلام عليكم", 0), ("\u07d2\u07de\u07cf", 0), (HEBREW + " " + "עולם", 0),
+                 ("墨" + ARABIC + "墨", 2)]
+        with tempfile.TemporaryDirectory() as folder:
+            for text, cjk in table:
+                with self.subTest(text=text):
+                    rows = rows_of(["-f", DEJAVU], text, folder)
+                    self.assertEqual(len({len(row) for row in rows}), 1)
+                    run = text.strip("墨")
+                    self.assertLessEqual(abs(len(rows[0]) - cjk * PITCH - advance(DEJAVU, run, folder)), 1)
+
+    def test_a_run_is_no_wider_than_its_cells(self):
+        # "س" alone is 46 pixels across at this em, more than its cell, so
+        # it is condensed into the cell; a band of such letters keeps
+        # within the width its cells were counted for.
+        with tempfile.TemporaryDirectory() as folder:
+            rows = rows_of(["-f", DEJAVU], "س", folder)
+            self.assertEqual(len(rows[0]), PITCH)
+            wide = advance(DEJAVU, "س", folder)
+            self.assertGreater(wide, PITCH)
+            squeezed = {(x * PITCH // wide, y) for x, y in hb_view_ink(DEJAVU, "س", folder)}
+            self.assertGreaterEqual(overlap(ink_of_rows(rows), squeezed), 0.65)
+            rows = rows_of(["-f", DEJAVU, "-w", str(PITCH)], "س ش ص", folder)
+            self.assertEqual(len(rows), 5 * PITCH)
+            self.assertEqual({len(row) for row in rows}, {PITCH})
+
+    def test_brackets_running_right_to_left_show_mirrored(self):
+        # Each bracket is a unit of its own, in a cell at either end; the
+        # line reads right to left, so the one typed first is on the right,
+        # turned to face the word as hb-view draws it. Under a
+        # right-to-left override a pair of letters reads backwards too.
+        table = [("(" + ARABIC + ")", "(", ")"), ("<" + ARABIC + ">", "<", ">"), ("[" + HEBREW + "]", "[", "]"),
+                 ("\u202e<ab", "ba", ">")]
+        with tempfile.TemporaryDirectory() as folder:
+            for text, leftmost, rightmost in table:
+                with self.subTest(text=text):
+                    ink = art_ink(["-f", DEJAVU], text, folder)
+                    right = len(rows_of(["-f", DEJAVU], text, folder)[0])
+                    shown = [{(x, y) for x, y in ink if x < PITCH},
+                             {(x - right + PITCH, y) for x, y in ink if x >= right - PITCH}]
+                    if text.startswith("\u202e"):
+                        shown[0] = {(x - PITCH, y) for x, y in ink if PITCH <= x < 2 * PITCH}
+                    self.assertEqual(shown, [art_ink(["-f", DEJAVU], leftmost, folder),
+                                             art_ink(["-f", DEJAVU], rightmost, folder)])
+            # hb-view, shaping the line right to left, shows the same
+            # bracket at its left edge.
+            text = table[0][0]
+            art = {(x, y) for x, y in art_ink(["-f", DEJAVU], text, folder) if x < PITCH}
+            hb = hb_view_ink(DEJAVU, text, folder)
+            edge = {(x, y) for x, y in hb if x < advance(DEJAVU, "(", folder)}
+            self.assertGreaterEqual(overlap(art, edge), 0.8)
+            self.assertLess(overlap({(-x, y) for x, y in art}, edge), 0.5)
 
     def test_a_column_reads_from_the_top(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "text/bidi.h"
 #include "text/iconv_handle.h"
 #include "charart/error.h"
 #include "charart/settings.h"
@@ -174,6 +175,25 @@ TEST(TextUnits, SplitNeverBreaksACharacterAndKeepsTheLastOne)
         EXPECT_EQ(std::vector<std::string>(units.begin(), units.end()), c.units) << c.text;
         EXPECT_EQ(countUnits(c.text), c.units.size()) << c.text;
     }
+}
+
+TEST(TextDirection, UnitsRunningRightToLeftShowMirrored)
+{
+    // A line that starts right to left: its brackets run that way too, so
+    // the one typed first shows last, facing the other way.
+    const std::vector<std::string_view> units = {"(", "\u05e9", "\u05dc", ")", " ", "ab", "<"};
+    const VisualOrder line = visualOrder(units);
+    EXPECT_EQ(line.order, (std::vector<std::size_t>{6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(line.rightToLeft, (std::vector<bool>{true, true, true, true, true, false, true}));
+    EXPECT_TRUE(visualOrder({"(", "ab", ")"}).rightToLeft.empty());
+
+    const struct {
+        const char* unit;
+        const char* shown;
+    } cases[] = {{"(", ")"}, {">", "<"}, {"\u00ab", "\u00bb"}, {"\uff08", "\uff09"}, {"ab", "ba"}, {"(a", "a)"},
+                 {"e\u0301", "e\u0301"}, {"\u05e9", "\u05e9"}, {"墨", "墨"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shownRightToLeft(c.unit), c.shown) << c.unit;
 }
 
 TEST(TextUnits, MalformedUtf8AlwaysMakesProgress)

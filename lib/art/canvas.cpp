@@ -170,6 +170,31 @@ void Canvas::fitInCell(TextLayout& layout)
     layout.reach = {std::min(0, fitted.top), std::max(font().height(), fitted.bottom)};
 }
 
+// The ink and the advance, whichever reaches farther, squeezed onto
+// [0, width).
+void Canvas::condenseAcross(TextLayout& layout, int width)
+{
+    const InkBox ink = inkOf(layout);
+    const int from = ink.any ? std::min(0, ink.left) : 0;
+    const Squeeze across{from, (ink.any ? std::max(layout.width, ink.right) : layout.width) - from, width};
+    const Squeeze down{0, 1, 1};
+    for (TextLayout::Placed& placed : layout.glyphs) {
+        const Glyph& g = *placed.glyph;
+        if (!g.ink) {
+            placed.pen = across(placed.pen);
+            continue;
+        }
+        int left = 0;
+        int top = 0;
+        std::shared_ptr<const Glyph> squeezed =
+            condensed(g, placed.pen + g.left, placed.baseline - g.top, across, down, left, top);
+        placed.pen = left - squeezed->left;
+        placed.baseline = top + squeezed->top;
+        placed.glyph = std::move(squeezed);
+    }
+    layout.width = width;
+}
+
 void Canvas::fillWhite(long long x, long long y, int width, int height)
 {
     const long long top = std::max<long long>({y, originY_, 0});

@@ -62,9 +62,10 @@ public:
     void setCell(int size) { cell_ = size; }
 
     TextLayout layout(std::string_view text);
-    // A run of clusters in logical order, shaped whole and centred in `span`
-    // pixels.
-    TextLayout runLayout(std::string_view text, int span);
+    // A run of clusters in logical order, shaped whole, as wide as its
+    // advance but no wider than `widest`: a wider one is condensed across,
+    // as a pair too wide for its cell is.
+    TextLayout runLayout(std::string_view text, int widest);
     void textOut(long long x, long long y, const TextLayout& layout);
 
     // The same, for a text laid out only for the one use.
@@ -101,6 +102,7 @@ private:
     long long targetWidth() const { return bitmap_ ? bitmap_->width() : band_->width(); }
     long long targetHeight() const { return bitmap_ ? bitmap_->height() : band_->height(); }
     void fitInCell(TextLayout& layout);
+    void condenseAcross(TextLayout& layout, int width);
     TextLayout shapedLayout(std::string_view text);
     TextLayout characterLayout(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "art/band_layout.h"
 #include "charart/picture_file.h"
 
 namespace charart {
@@ -62,11 +63,11 @@ ArtPlan::State::State(FontLibrary& fonts, ConversionInputs inputsGiven, DrawingO
       pitch(options.cellPixels ? options.cellPixels : sizeEntry(inputs.sizeChoice).cellPitch),
       grid(inputs.text, options.grid, pitch),
       fitted(fittedPicture(options)),
-      art{std::max(grid.rows() * pitch, atLeast(options, fitted).rows),
-          std::max(grid.columns() * pitch, atLeast(options, fitted).pieces)},
-      blank{art.pieces, art.rows},
       faces(fonts.cache(), faceNameOf(inputs, options), options.fontFile, points,
-            options.cellPixels ? 72 : options.ppi, options.fallbackFiles)
+            options.cellPixels ? 72 : options.ppi, options.fallbackFiles),
+      art{std::max(grid.rows() * pitch, atLeast(options, fitted).rows),
+          std::max(gridWidth(grid, faces), atLeast(options, fitted).pieces)},
+      blank{art.pieces, art.rows}
 {
 }
 

@@ -24,11 +24,11 @@ struct ArtPlan::State {
     // The picture --fit read, scaled to the grid's width: the art takes
     // its size.
     std::optional<Bitmap> fitted;
+    // Opened when first drawn with, which a plan made only for its sizes
+    // never is, unless a run of its text is measured in them.
+    mutable Faces faces;
     ArtSize art;
     SurfaceSize blank;
-    // Opened when first drawn with, which a plan made only for its sizes
-    // never is.
-    mutable Faces faces;
 };
 
 // The plan's state, for the library's own drawing and its tests.

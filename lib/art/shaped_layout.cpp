@@ -39,13 +39,11 @@ TextLayout Canvas::shapedLayout(std::string_view text)
     return out;
 }
 
-TextLayout Canvas::runLayout(std::string_view text, int span)
+TextLayout Canvas::runLayout(std::string_view text, int widest)
 {
     TextLayout out = shapedLayout(composed(text));
-    const int shift = (span - out.width) / 2;
-    for (TextLayout::Placed& placed : out.glyphs)
-        placed.pen += shift;
-    out.width = std::max(span, out.width);
+    if (out.width > widest)
+        condenseAcross(out, widest);
     return out;
 }
 

@@ -27,6 +27,16 @@ bool ignorable(char32_t c)
            c == 0x180E || c == 0x180F;
 }
 
+bool anyStrongRightToLeft(const std::vector<char32_t>& characters)
+{
+    for (char32_t c : characters) {
+        const UCharDirection direction = u_charDirection(UChar32(c));
+        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
+            return true;
+    }
+    return false;
+}
+
 using HbFont = Unique<hb_font_t>;
 using HbBuffer = Unique<hb_buffer_t>;
 
@@ -97,6 +107,10 @@ ShapedRun Shaper::shape(std::string_view text)
     const HbBuffer buffer(hb_buffer_create());
     hb_buffer_add_utf8(buffer.get(), text.data(), int(text.size()), 0, int(text.size()));
     hb_buffer_guess_segment_properties(buffer.get());
+    // The direction guessed is the script's, but numbers run left to right
+    // in every script.
+    if (hb_buffer_get_direction(buffer.get()) == HB_DIRECTION_RTL && !anyStrongRightToLeft(characters))
+        hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
     if (!hb_buffer_allocation_successful(buffer.get()))
         throw std::bad_alloc();
     hb_shape(hbFont.get(), buffer.get(), nullptr, 0);
@@ -147,7 +161,16 @@ bool prefersColourGlyph(char32_t c)
 
 int runScript(char32_t c)
 {
-    enum { Other, Hebrew, Arabic, Syriac, Nko, Mongolian, HanifiRohingya };
+    enum { Other, Hebrew, Arabic, Syriac, Nko, Mongolian, HanifiRohingya, ArabicDigits, NkoDigits, MongolianDigits,
+           HanifiRohingyaDigits };
+    if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))
+        return ArabicDigits;
+    if (c >= 0x07C0 && c <= 0x07C9)
+        return NkoDigits;
+    if (c >= 0x1810 && c <= 0x1819)
+        return MongolianDigits;
+    if (c >= 0x10D30 && c <= 0x10D39)
+        return HanifiRohingyaDigits;
     if ((c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F))
         return Hebrew;
     if ((c >= 0x0700 && c <= 0x074F) || (c >= 0x0860 && c <= 0x086F))

@@ -58,8 +58,8 @@ bool prefersColourGlyph(char32_t c);
 // run rather than a cell a letter: those whose letters join (Arabic,
 // Syriac, N'Ko, Mongolian), and Hebrew, whose letters sit as close as
 // theirs and are read in the same direction.
-// Characters of one such script share a number, other than 0; any other
-// character is 0.
+// Characters of one such script share a number, other than 0, and its
+// digits, which run left to right, another; any other character is 0.
 int runScript(char32_t c);
 inline bool drawnAsRun(char32_t c) { return runScript(c) != 0; }
 

@@ -29,11 +29,17 @@ std::string composed(std::string_view cluster)
     return std::string(cluster);
 }
 
-std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
+VisualOrder visualOrder(const std::vector<std::string_view>& units)
 {
-    std::vector<std::size_t> order(units.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    return order;
+    VisualOrder out;
+    out.order.resize(units.size());
+    std::iota(out.order.begin(), out.order.end(), std::size_t(0));
+    return out;
+}
+
+std::string shownRightToLeft(std::string_view unit)
+{
+    return std::string(unit);
 }
 
 bool hasRightToLeft(std::string_view)

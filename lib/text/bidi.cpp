@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "text/units.h"
 
@@ -36,9 +37,11 @@ bool hasRightToLeft(std::string_view text)
     return false;
 }
 
-std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
+VisualOrder visualOrder(const std::vector<std::string_view>& units)
 {
-    std::vector<std::size_t> order(units.size());
+    VisualOrder out;
+    std::vector<std::size_t>& order = out.order;
+    order.resize(units.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
 
     std::vector<FriBidiChar> characters;
@@ -53,7 +56,7 @@ std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
         }
     }
     if (!rightToLeft || characters.empty())
-        return order;
+        return out;
 
     const auto length = FriBidiStrIndex(characters.size());
     std::vector<FriBidiCharType> types(characters.size());
@@ -63,13 +66,15 @@ std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
     fribidi_get_bracket_types(characters.data(), length, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON;
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0)
-        return order;
+        return out;
 
     // A unit takes its first character's level; units of a level are then
     // reversed from the highest level down to the lowest odd one.
     std::vector<FriBidiLevel> unitLevels;
-    for (std::size_t first : firstOf)
-        unitLevels.push_back(levels[first]);
+    for (std::size_t first : firstOf) {
+        unitLevels.push_back(first < characters.size() ? levels[first] : 0);
+        out.rightToLeft.push_back(unitLevels.back() % 2 == 1);
+    }
     const FriBidiLevel highest = *std::max_element(unitLevels.begin(), unitLevels.end());
     FriBidiLevel lowestOdd = highest + 1;
     for (FriBidiLevel level : unitLevels)
@@ -88,7 +93,27 @@ std::vector<std::size_t> visualOrder(const std::vector<std::string_view>& units)
             k = end;
         }
     }
-    return order;
+    return out;
+}
+
+std::string shownRightToLeft(std::string_view unit)
+{
+    std::vector<char32_t> characters;
+    bool pair = true;
+    for (std::size_t pos = 0; pos < unit.size();) {
+        const char32_t c = nextCodePoint(unit, pos);
+        pair = pair && gbkByteWidth(c) == 1;
+        FriBidiChar mirror = FriBidiChar(c);
+        fribidi_get_mirror_char(FriBidiChar(c), &mirror);
+        characters.push_back(char32_t(mirror));
+    }
+    if (pair && characters.size() == 2)
+        std::swap(characters[0], characters[1]);
+    std::string out;
+    out.reserve(unit.size());
+    for (char32_t c : characters)
+        appendUtf8(c, out);
+    return out;
 }
 
 }  // namespace charart
