@@ -603,6 +603,31 @@ class PageTest(unittest.TestCase):
             d.get(self.server.url)
             self.wait_for_art()
 
+    def test_keeps_the_shaping_module_without_the_network(self):
+        d = self.driver
+        self.assertEqual(self.convert("sans", "A", True, 0, "مرحبا"), "done", self.status())
+        expected = self.memo()
+        kept = ["charart-shaping.js", "charart-shaping.wasm", "fonts/sans/c0.ttf"]
+        WebDriverWait(d, 60).until(lambda d: d.execute_async_script("""
+            const [urls, done] = arguments;
+            caches.keys().then(async (names) => {
+              const caches_ = await Promise.all(names.map((name) => caches.open(name)));
+              for (const url of urls)
+                if (!(await Promise.all(caches_.map((cache) => cache.match(url)))).some(Boolean))
+                  return done(false);
+              done(true);
+            }, () => done(false));""", kept))
+        d.set_network_conditions(offline=True, latency=0, download_throughput=0, upload_throughput=0)
+        try:
+            d.refresh()
+            self.wait_for_art()
+            self.assertEqual(self.convert("sans", "A", True, 0, "مرحبا"), "done", self.status())
+            self.assertEqual(self.memo(), expected)
+        finally:
+            d.delete_network_conditions()
+            d.get(self.server.url)
+            self.wait_for_art()
+
     def screenshot(self, name):
         folder = ARGS.screenshots or self.temp
         os.makedirs(folder, exist_ok=True)
