@@ -180,6 +180,13 @@ def main():
         httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(CountingHandler, directory=site))
         threading.Thread(target=httpd.serve_forever, daemon=True).start()
         url = "http://127.0.0.1:%d/" % httpd.server_address[1]
+        # Alone, before another browser's offline copy fetches on its own.
+        sizes, total = shaped_transfer(url, site, temp)
+        print("transfer until the art of مرحبا in Sans, in a new browser (gzip -6):")
+        for path, size in sizes.items():
+            print("  %-20s %9d bytes" % (path, size))
+        print("  %-20s %9d bytes (%.0f kB)" % ("total", total, total / 1e3))
+        CountingHandler.served.clear()
         driver = start_browser(temp)
         try:
             driver.get(url)
@@ -197,11 +204,6 @@ def main():
                 total += size
                 print("  %-20s %9d bytes" % (path, size))
             print("  %-20s %9d bytes (%.0f kB; budget 400 kB)" % ("total", total, total / 1e3))
-            sizes, total = shaped_transfer(url, site, temp)
-            print("transfer until the art of مرحبا in Sans, in a new browser (gzip -6):")
-            for path, size in sizes.items():
-                print("  %-20s %9d bytes" % (path, size))
-            print("  %-20s %9d bytes (%.0f kB)" % ("total", total, total / 1e3))
             times = sorted(first_art_throttled(url, temp, run) for run in range(3))
             print("first art at 1.6 Mbit/s, 150 ms: %.2f s (median of 3; %.2f to %.2f; budget 3 s)"
                   % (times[1], times[0], times[2]))
