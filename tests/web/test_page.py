@@ -492,6 +492,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(page, cli("--format", "html", "--ink", "glyph", "--gradient", "horizontal",
                                    *cli_arguments(self.site, *inputs)))
         self.assertGreater(len({c for row in ArtColours(page).rows for c in row} - {None}), 3)
+        self.assertEqual(self.download("svg", "\U0001f600\U0001f389.svg"),
+                         cli("--format", "svg", "--ink", "glyph", "--gradient", "horizontal",
+                             *cli_arguments(self.site, *inputs)))
 
     def test_clusters_as_on_the_command_line(self):
         for fill in CLUSTERS:
