@@ -112,7 +112,8 @@ std::string composed(std::string_view cluster)
     std::string out;
     for (int k = 0; k < length; ++k) {
         char32_t c = normal[std::size_t(k)];
-        if (c >= 0xD800 && c < 0xDC00 && k + 1 < length) {
+        if (c >= 0xD800 && c < 0xDC00 && k + 1 < length && normal[std::size_t(k) + 1] >= 0xDC00 &&
+            normal[std::size_t(k) + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (normal[std::size_t(k) + 1] - 0xDC00);
             ++k;
         }
