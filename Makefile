@@ -65,9 +65,11 @@ deb: deps
 	rm -f $(BUILD)-deb/charart_*.deb
 	cd $(BUILD)-deb && cpack -G DEB
 
-# The library and a small entry compiled with Emscripten, FreeType built
-# from Debian's source of the installed version, and the faces, into a
-# folder any static host serves. The build's own files go to $(BUILD)-wasm.
+# The library and a small entry compiled with Emscripten, twice: a small
+# module, and one with shaping that the page fetches only for text that
+# needs it. FreeType, HarfBuzz, FriBidi, libpng and zlib built from Debian's
+# sources of the installed versions, and the faces, into a folder any
+# static host serves. The build's own files go to $(BUILD)-wasm.
 web: deps
 	JOBS=$(JOBS) web/build-site $(BUILD)-web $(BUILD)-wasm
 

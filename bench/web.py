@@ -6,7 +6,8 @@ long its conversions take against charart-cli's.
 
 - Transfer: every file the page and its worker asked the server for until
   the default text's art was shown, each gzipped at level 6 as a static host
-  serves it. Budget: 400 kB.
+  serves it. Budget: 400 kB. The same for an Arabic word in the Sans face,
+  opened as a shared link in a new browser: the shaping module's share.
 - Time to the first art on a slow mobile link (Chromium's network
   throttling at 1.6 Mbit/s down, 0.75 up, 150 ms latency), from opening the
   page in a new browser to the art shown. Budget: 3 s.
@@ -28,6 +29,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -80,6 +82,31 @@ def start_browser(temp, profile="profile"):
 def wait(driver):
     WebDriverWait(driver, 120).until(
         lambda d: d.execute_script("return document.getElementById('status').dataset.state") in ("done", "error"))
+
+
+def transfer(site, names):
+    """Each file's size gzipped at level 6, and their total, in bytes."""
+    sizes = {}
+    for name in sorted(set(names)):
+        path = name.lstrip("/") or "index.html"
+        if path.endswith("/"):
+            path += "index.html"
+        if os.path.isfile(os.path.join(site, path)):
+            with open(os.path.join(site, path), "rb") as f:
+                sizes[path] = len(gzip.compress(f.read(), 6))
+    return sizes, sum(sizes.values())
+
+
+def shaped_transfer(url, site, temp):
+    """What a new browser fetches until the art of an Arabic word."""
+    before = len(CountingHandler.served)
+    driver = start_browser(temp, "arabic")
+    try:
+        driver.get(url + "#" + urllib.parse.urlencode({"t": "مرحبا", "f": "sans", "s": "0"}))
+        wait(driver)
+    finally:
+        driver.quit()
+    return transfer(site, CountingHandler.served[before:])
 
 
 def first_art_throttled(url, temp, run):
@@ -153,6 +180,13 @@ def main():
         httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(CountingHandler, directory=site))
         threading.Thread(target=httpd.serve_forever, daemon=True).start()
         url = "http://127.0.0.1:%d/" % httpd.server_address[1]
+        # Alone, before another browser's offline copy fetches on its own.
+        sizes, total = shaped_transfer(url, site, temp)
+        print("transfer until the art of مرحبا in Sans, in a new browser (gzip -6):")
+        for path, size in sizes.items():
+            print("  %-20s %9d bytes" % (path, size))
+        print("  %-20s %9d bytes (%.0f kB)" % ("total", total, total / 1e3))
+        CountingHandler.served.clear()
         driver = start_browser(temp)
         try:
             driver.get(url)

@@ -4,7 +4,6 @@
 #include FT_FREETYPE_H
 #include <hb-ft.h>
 #include <hb.h>
-#include <unicode/uchar.h>
 
 #include <new>
 #include <vector>
@@ -141,22 +140,6 @@ bool drawsByCharacter(std::string_view unit)
         if (byte & 0x80)
             return false;
     return true;
-}
-
-bool mayNeedShaping(std::string_view characters)
-{
-    for (std::size_t pos = 0; pos < characters.size();) {
-        const char32_t c = nextCodePoint(characters, pos);
-        if (c >= 0x300 && !(c >= 0x3000 && c <= 0x3029) && !(c >= 0x3400 && c <= 0x9FFF) &&
-            !(c >= 0xFF01 && c <= 0xFF60))
-            return true;
-    }
-    return false;
-}
-
-bool prefersColourGlyph(char32_t c)
-{
-    return c >= 0x2000 && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION);
 }
 
 int runScript(char32_t c)

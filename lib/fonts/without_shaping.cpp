@@ -1,6 +1,6 @@
-// The web page's build, until it carries its own segmentation, shaping and
-// bidirectional libraries: every character is a cluster of its own, drawn
-// from its face's character map in the order typed.
+// The page's small module, which the page's worker gives only text that
+// needs no shaping (see mayNeedShaping): there every character is a cluster
+// of its own, drawn from its face's character map in the order typed.
 #include "fonts/shaping.h"
 #include "text/bidi.h"
 #include "text/clusters.h"
@@ -60,11 +60,6 @@ ShapedRun Shaper::shape(std::string_view)
 bool drawsByCharacter(std::string_view)
 {
     return true;
-}
-
-bool mayNeedShaping(std::string_view)
-{
-    return false;
 }
 
 bool prefersColourGlyph(char32_t)

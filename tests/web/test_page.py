@@ -48,6 +48,9 @@ FACES = {
     "D": "/usr/share/fonts/truetype/cwtex/cwyen.ttf",
     "G": "/usr/share/fonts/truetype/cwtex/cwfs.ttf",
 }
+# The page's faces for what the Chinese ones lack, by the name it gives them.
+FACES["sans"] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+FACES["emoji"] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 SIZES = "ABCD"
 # What the page may transfer, gzipped, until its first art.
 FIRST_ART_BUDGET = 400_000
@@ -91,6 +94,23 @@ STAND_INS = [
     ("C", "B", "韵"),
     ("D", "E", "韵"),
 ]
+
+# Text the page's shaping module draws: emoji sequences, joined Arabic,
+# right to left amid left to right, marks on letters.
+FAMILY = "\U0001f468\u200d\U0001f469\u200d\U0001f467"
+SHAPED_ART = [
+    # face, size, horizontal, width, text
+    ("emoji", "A", True, 0, "\U0001f600\U0001f44d\U0001f3fd"),
+    ("emoji", "B", False, 0, FAMILY + "\U0001f1e8\U0001f1f3" + "1\ufe0f\u20e3"),
+    ("sans", "C", True, 0, "مرحبا"),
+    ("sans", "A", True, 0, "Hello مرحبا world"),
+    ("sans", "B", True, 0, "שלום e\u0301 \u00e9"),
+]
+
+# Grapheme clusters as the pieces' fill: how many columns a piece takes,
+# and so where a line of art wraps, counts them.
+CLUSTERS = ["e\u0301", "\u00e9", "\u0e17\u0e35\u0e48", "\u0915\u094d\u0937\u093f", "\u1100\u1161\u11a8",
+            FAMILY, "\U0001f1e8\U0001f1f3", "1\ufe0f\u20e3", "\U0001f44d\U0001f3fd"]
 
 # Colours as charart-cli's --ink, --gradient and --paper take them; an
 # empty one is left out.
@@ -512,6 +532,39 @@ class PageTest(unittest.TestCase):
                 sizes[name] = len(gzip.compress(f.read(), 6))
         self.assertIn("/fonts/song/c0.ttf", sizes)
         self.assertLessEqual(sum(sizes.values()), FIRST_ART_BUDGET, sizes)
+        # Chinese needs no shaping, nor its module.
+        self.assertFalse([name for name in sizes if "charart-shaping" in name], sizes)
+
+    def test_shaped_art_as_on_the_command_line(self):
+        for face, size, horizontal, width, text in SHAPED_ART:
+            with self.subTest(face=face, size=size, horizontal=horizontal, text=text):
+                self.assertEqual(self.convert(face, size, horizontal, width, text), "done", self.status())
+                expected = cli("--crlf", *cli_arguments(self.site, face, size, horizontal, width, text))
+                self.assertEqual(self.memo().encode("utf-8"), expected)
+        self.assertIn("/charart-shaping.wasm", self.server.served)
+        # An emoji's own colours, in html as on the command line.
+        inputs = ("emoji", "A", True, 0, "\U0001f600\U0001f389")
+        self.assertEqual(self.convert(*inputs, colours=("glyph", "horizontal", "")), "done", self.status())
+        page = self.download("html", "\U0001f600\U0001f389.html")
+        self.assertEqual(page, cli("--format", "html", "--ink", "glyph", "--gradient", "horizontal",
+                                   *cli_arguments(self.site, *inputs)))
+        self.assertGreater(len({c for row in ArtColours(page).rows for c in row} - {None}), 3)
+        self.assertEqual(self.download("svg", "\U0001f600\U0001f389.svg"),
+                         cli("--format", "svg", "--ink", "glyph", "--gradient", "horizontal",
+                             *cli_arguments(self.site, *inputs)))
+
+    def test_clusters_as_on_the_command_line(self):
+        for fill in CLUSTERS:
+            with self.subTest(fill=fill):
+                self.assertEqual(self.convert("F", "A", True, 80, "墨墨", ink=fill, blank="  "), "done",
+                                 self.status())
+                expected = cli("--crlf", "--fg", fill, "--bg", "  ", *cli_arguments(self.site, "F", "A", True, 80, "墨墨"))
+                self.assertEqual(self.memo().encode("utf-8"), expected)
+
+    def test_a_character_no_face_has_is_named(self):
+        self.assertEqual(self.convert("sans", "A", True, 0, "مر\U0010fffd"), "done", self.status())
+        self.assertIn("\U0010fffd", self.status())
+        self.assertNotIn("م", self.status())
 
     def test_what_a_face_lacks_comes_from_another(self):
         # 龘 is not in 楷体's face: 宋体's slice draws it, and nothing is
@@ -604,6 +657,31 @@ class PageTest(unittest.TestCase):
             d.refresh()
             self.assertEqual(self.wait_for_art(), "done", self.status())
             self.assertEqual(self.convert("F", "B", False, 0, "春眠不觉晓"), "done", self.status())
+            self.assertEqual(self.memo(), expected)
+        finally:
+            d.delete_network_conditions()
+            d.get(self.server.url)
+            self.wait_for_art()
+
+    def test_keeps_the_shaping_module_without_the_network(self):
+        d = self.driver
+        self.assertEqual(self.convert("sans", "A", True, 0, "مرحبا"), "done", self.status())
+        expected = self.memo()
+        kept = ["charart-shaping.js", "charart-shaping.wasm", "fonts/sans/c0.ttf"]
+        WebDriverWait(d, 60).until(lambda d: d.execute_async_script("""
+            const [urls, done] = arguments;
+            caches.keys().then(async (names) => {
+              const caches_ = await Promise.all(names.map((name) => caches.open(name)));
+              for (const url of urls)
+                if (!(await Promise.all(caches_.map((cache) => cache.match(url)))).some(Boolean))
+                  return done(false);
+              done(true);
+            }, () => done(false));""", kept))
+        d.set_network_conditions(offline=True, latency=0, download_throughput=0, upload_throughput=0)
+        try:
+            d.refresh()
+            self.wait_for_art()
+            self.assertEqual(self.convert("sans", "A", True, 0, "مرحبا"), "done", self.status())
             self.assertEqual(self.memo(), expected)
         finally:
             d.delete_network_conditions()

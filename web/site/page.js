@@ -59,6 +59,8 @@ const TEXTS = {
       + "its Latin letters come from M+ FONTS, under their own licence",
     faceSong: "F 宋体: AR PL UMing CN (文鼎PL细上海宋), Arphic Public License",
     faceKai: "H 楷体: AR PL KaitiM GB (文鼎PL简中楷), Arphic Public License",
+    faceSans: "Sans: DejaVu Sans, for Latin, Greek, Hebrew and Arabic; Bitstream Vera's free licence",
+    faceEmoji: "Emoji: Noto Color Emoji, some faces, people, hearts and flags, in colour; SIL Open Font License",
   },
 };
 const text = english ? TEXTS.en : TEXTS.zh;
@@ -469,6 +471,9 @@ const faceFiles = {
   A: "weibei", B: "xingkai", C: "xingkai-fan", D: "kang", E: "hei", F: "song", G: "fangsong", H: "kai",
 };
 const defaultFace = "F";
+// Faces the library's table does not name, for scripts and emoji the
+// Chinese faces lack: each is its folder under fonts/ (web/make-faces).
+const otherFaces = [["sans", "Sans: DejaVu Sans"], ["emoji", "Emoji: Noto Color Emoji"]];
 
 function radio(name, value, dataset, checked, item) {
   const label = document.createElement("label");
@@ -496,6 +501,8 @@ async function fillLists() {
     if (faceFiles[letter])
       $("rg1").append(radio("rg1", letter, { face: faceFiles[letter] }, letter === defaultFace, item));
   }
+  for (const [face, item] of otherFaces)
+    $("rg1").append(radio("rg1", face, { face }, false, item));
   sizes.forEach((item, index) => $("RadioGroup1").append(radio("RadioGroup1", String(index), {}, index === 0, item)));
   for (const { name, meaning } of gradients) {
     const option = new Option(name, name);

@@ -89,6 +89,39 @@ function givePicture(state) {
 
 let ready = startModule();
 
+// The shaping module: HarfBuzz, FriBidi and colour emoji, several times the
+// small module's size, fetched only for a text the small module says
+// needs it (lib/fonts/shaping_need.cpp), and kept from then on.
+let shaping = null;
+function startShapingModule() {
+  importScripts("charart-shaping.js");
+  fetchedUrls.add("charart-shaping.js");
+  fetchedUrls.add("charart-shaping.wasm");
+  return createCharartShaping().then((module) => ({ module, slices: new Map(), picture: null }));
+}
+
+// Whether each of the browser's grapheme clusters of `string` is a single
+// character, as the small module takes them to be.
+function clustersAreCharacters(string) {
+  for (const { segment } of new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(string))
+    if (segment.length > 2 || (segment.length === 2 && segment.codePointAt(0) < 0x10000))
+      return false;
+  return true;
+}
+
+// The module that draws `text` with the fill strings `fills`, which are
+// only measured, in clusters.
+async function moduleFor(text, fills) {
+  const small = await ready;
+  if (!call(small.module, "charart_needs_shaping", [text]) && fills.every(clustersAreCharacters))
+    return small;
+  if (!shaping) {
+    shaping = Promise.resolve().then(startShapingModule);
+    shaping.catch(() => { shaping = null; });
+  }
+  return shaping;
+}
+
 async function withGb2312(index) {
   if (!index.gb) {
     const gb = new Map();
@@ -144,10 +177,9 @@ function fetchSlice(url) {
   return sliceBytes.get(url);
 }
 
-async function slice(face, name, suffix) {
+async function slice(face, name, suffix, state) {
   const url = `fonts/${face}/${name}${suffix}`;
   const bytes = await fetchSlice(url);
-  const state = await ready;
   if (!state.slices.has(url)) {
     const path = "/" + url;
     state.module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
@@ -182,7 +214,7 @@ function call(module, name, args) {
 // face in turn while some character is still missing. Each face's slices
 // go in the order they were fetched, its first slice leading, so that a
 // list seen before finds its font still kept by the library.
-async function facesFor(request) {
+async function facesFor(request, state) {
   const index = await slicesIndex();
   const order = facesAfter(request.face);
   const characters = [...new Set(request.text)].filter((c) => !/\s/u.test(c));
@@ -198,8 +230,7 @@ async function facesFor(request) {
       if (slices.slices.has(name))
         names.add(name);
     }
-    await Promise.all([...names].map((name) => slice(face, name, slices.suffix)));
-    const state = await ready;
+    await Promise.all([...names].map((name) => slice(face, name, slices.suffix, state)));
     const prefix = `fonts/${face}/`;
     for (const [url, path] of state.slices)
       if (url.startsWith(prefix))
@@ -217,8 +248,8 @@ async function facesFor(request) {
 // The art as text in the request's format, or as RGBA pixels for a PNG
 // when the request asks for a picture; the module hands back its bytes.
 async function convert(request) {
-  const fontFiles = await facesFor(request);
-  const state = await ready;
+  const state = await moduleFor(request.text, [request.ink, request.blank]);
+  const fontFiles = await facesFor(request, state);
   const { module } = state;
   givePicture(state);
   const started = performance.now();
@@ -260,7 +291,7 @@ onmessage = async (event) => {
     // A module that trapped may have broken its own memory: the next
     // request gets a new one.
     if (error instanceof WebAssembly.RuntimeError || (error && /abort/i.test(error.message)))
-      ready = startModule();
+      [ready, shaping] = [startModule(), null];
     answer = { message: String(error && error.message ? error.message : error), failed: true };
   }
   answer.fetched = [...fetchedUrls];
