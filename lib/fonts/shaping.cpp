@@ -10,6 +10,7 @@
 
 #include "fonts/font.h"
 #include "fonts/shaping_handles.h"
+#include "text/bidi.h"
 #include "text/clusters.h"
 #include "text/units.h"
 
@@ -29,8 +30,7 @@ bool ignorable(char32_t c)
 bool anyStrongRightToLeft(const std::vector<char32_t>& characters)
 {
     for (char32_t c : characters) {
-        const UCharDirection direction = u_charDirection(UChar32(c));
-        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
+        if (strongRightToLeft(c))
             return true;
     }
     return false;

@@ -116,4 +116,10 @@ std::string shownRightToLeft(std::string_view unit)
     return out;
 }
 
+bool strongRightToLeft(char32_t c)
+{
+    const FriBidiCharType type = fribidi_get_bidi_type(FriBidiChar(c));
+    return type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
+}
+
 }  // namespace charart

@@ -24,6 +24,9 @@ VisualOrder visualOrder(const std::vector<std::string_view>& units);
 // single-byte characters in reverse order.
 std::string shownRightToLeft(std::string_view unit);
 
+// Whether the character is strongly right to left (bidi class R or AL).
+bool strongRightToLeft(char32_t c);
+
 // Whether a text holds any character that may run right to left.
 bool hasRightToLeft(std::string_view text);
 
