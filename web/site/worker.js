@@ -41,9 +41,16 @@ importScripts("charart.js");
 // first, then these.
 const FACE_ORDER = ["song", "kai", "hei"];
 
+// The module with the tone path (charart-pictures.js), as large again as
+// the first: started once the page holds a picture, and kept from then on.
+let withTones = false;
+
 function startModule() {
+  if (withTones && typeof createCharartPictures === "undefined")
+    importScripts("charart-pictures.js");
+  const create = withTones ? createCharartPictures : createCharart;
   // slice URL → its path in the module; the picture the module holds
-  return createCharart().then((module) => ({ module, slices: new Map(), picture: null }));
+  return create().then((module) => ({ module, slices: new Map(), picture: null }));
 }
 
 // The picture the page gave, as the browser decoded it (RGBA), kept here
@@ -174,7 +181,9 @@ async function facesFor(request) {
   if (characters.some((c) => !index.first.has(c)))
     await withGb2312(index);
   let files = [];
-  for (let i = 0; i < order.length && characters.length > 0; ++i) {
+  // The face asked for comes even for no characters: a fitted picture
+  // with no text still has a face.
+  for (let i = 0; i < order.length && (i === 0 || characters.length > 0); ++i) {
     const face = order[i];
     const slices = index.faces.get(face) || { slices: new Set(), rest: [] };
     const names = new Set(i === 0 ? ["c0"] : []);
@@ -206,6 +215,8 @@ async function convert(request) {
   const state = await ready;
   const { module } = state;
   givePicture(state);
+  call(module, "charart_options", [request.chat || "", request.fit ? 1 : 0, request.threshold || "",
+                                   request.dither || "", request.outline ? 1 : 0, request.invert ? 1 : 0]);
   const started = performance.now();
   const inputs = [request.text, request.ink, request.blank, fontFiles, request.size, request.horizontal ? 1 : 0,
                   request.width];
@@ -234,6 +245,10 @@ onmessage = async (event) => {
   try {
     if ("givePicture" in request) {
       picture = request.givePicture;
+      if (picture && !withTones) {
+        withTones = true;
+        ready = startModule();
+      }
       answer = {};
     } else if (request.tables) {
       const { module } = await ready;
