@@ -118,18 +118,6 @@ int pixelCell(const std::string& value)
     return pitch;
 }
 
-long long chatWidth(const std::string& value)
-{
-    if (const auto named = chatWidthNamed(value))
-        return *named;
-    long long pieces = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pieces);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || pieces < kSmallestChatCell)
-        throw usageError("invalid --chat '" + value + "': use " + chatWidthNames() + ", or a number of characters "
-                         "from " + std::to_string(kSmallestChatCell));
-    return pieces;
-}
-
 template <typename Matches>
 const OptionRow* findOption(Matches matches)
 {
@@ -168,9 +156,8 @@ int parseWholeNumber(const std::string& value, std::string_view option, int leas
 
 ToneMethod parseDither(const std::string& value)
 {
-    for (const DitherEntry& entry : kDitherTable)
-        if (value == entry.name)
-            return entry.method;
+    if (const std::optional<ToneMethod> method = ditherNamed(value))
+        return *method;
     throw usageError("invalid --dither '" + value + "': use " + ditherNames());
 }
 
@@ -303,7 +290,7 @@ void LayoutOptions::bind(OptionBinder& binder)
 {
     binder.flag(OptionId::Horizontal, horizontal);
     binder.value(OptionId::Width, [this](const std::string& value) { width = parseWidth(value); });
-    binder.value(OptionId::Chat, [this](const std::string& value) { chat = chatWidth(value); });
+    binder.value(OptionId::Chat, [this](const std::string& value) { chat = chatWidthOf(value, "--chat"); });
 }
 
 void LayoutOptions::postParse() const

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "charart/error.h"
-#include "charart/chat_width.h"
 #include "terminal_colour.h"
 #include "terminal_fills.h"
 #include "terminal_width.h"
@@ -125,12 +124,8 @@ ConversionRequest requestFor(const Options& options, const Destination& where, c
     request.cellPixels = options.font.cellPixels;
     // --chat lays each line out as a band of cells, wrapped at the chat's
     // width in pieces, in a cell that fits it unless -s chose one.
-    if (options.layout.chat) {
-        request.horizontal = true;
-        request.pieces = *options.layout.chat;
-        if (!options.font.sizeGiven)
-            request.cellPixels = chatCell(*options.layout.chat);
-    }
+    if (options.layout.chat)
+        fitToChat(request, *options.layout.chat, options.font.sizeGiven);
     request.picture = options.picture.file.value_or("");
     request.fit = options.picture.fit;
     request.threshold = options.picture.threshold;

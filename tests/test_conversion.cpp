@@ -4,6 +4,7 @@
 #include <clocale>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -527,6 +528,58 @@ TEST(Conversion, ADecodedPictureDrawsAsItsFile)
     const Colour settled[] = {kWhite, makeColour(10, 20, 30), kWhite, makeColour(1, 2, 3)};
     for (std::size_t i = 0; i < std::size(pixels); ++i)
         EXPECT_EQ(settledPixel(pixels[i]), settled[i]) << i;
+    std::filesystem::remove_all(dir);
+}
+
+// The tone options treat a decoded picture as they treat its file: fitted
+// to the width, cut, dithered, outlined and inverted alike.
+TEST(Conversion, ADecodedPictureTakesTheToneOptionsAsItsFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("charart-given-tone-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // Shading with grain, as a photograph has: no 16 colours cover it.
+    auto given = std::make_shared<Bitmap>(120, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const int grain = (x * 37 + y * 91) % 23;
+            given->setPixel(x, y, makeColour(std::uint8_t(x * 2 + grain), std::uint8_t(y * 2 + grain),
+                                             std::uint8_t(150 + grain)));
+        }
+    const std::string path = (dir / "given.bmp").string();
+    writeImage(*given, path);
+    struct Case {
+        bool fit;
+        std::optional<int> threshold;
+        std::optional<ToneMethod> tone;
+        bool invert;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, std::nullopt, false},
+        {true, 60, std::nullopt, false},
+        {true, std::nullopt, ToneMethod::Atkinson, true},
+        {true, std::nullopt, ToneMethod::Outline, false},
+        {false, std::nullopt, ToneMethod::Ordered, false},
+        {false, std::nullopt, ToneMethod::Cut, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        const ConversionInputs inputs = withText("墨");
+        DrawingOptions options;
+        options.grid = {.splitLines = true, .horizontal = true, .width = 40, .pieceColumns = 1};
+        options.picture.fit = c.fit;
+        options.picture.threshold = c.threshold;
+        options.picture.tone = c.tone;
+        options.picture.invert = c.invert;
+        Collect fromFile;
+        convertOnBmp(inputs, path, fromFile, options);
+        options.picture.bitmap = given;
+        Collect fromBitmap;
+        convertOnBlank(inputs, fromBitmap, options);
+        EXPECT_EQ(fromBitmap.rows, fromFile.rows);
+        if (c.fit) {
+            EXPECT_EQ(fromBitmap.rows.size(), 30u);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

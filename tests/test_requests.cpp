@@ -17,6 +17,7 @@
 #include "charart/text_encoding.h"
 #include "cli_options.h"
 #include "cli_request.h"
+#include "page_options.h"
 #include "page_request.h"
 #include "window_request.h"
 
@@ -130,6 +131,55 @@ TEST(Requests, TheCommandLineAsksForChatArtInPiecesAndPixelCells)
     }
     EXPECT_THROW(cliRequest({"--chat", "phone", "-w", "30", "墨"}), Error);
     EXPECT_THROW(cliRequest({"--chat", "11", "墨"}), Error);
+}
+
+// The page's chat and picture options make the request charart-cli makes
+// from its own, and are refused where it refuses them.
+TEST(Requests, ThePageAsksForChatsAndPicturesAsTheCommandLineDoes)
+{
+    struct Case {
+        web::PageOptions page;
+        std::vector<std::string> cli;
+    };
+    const Case cases[] = {
+        {{.chat = "phone"}, {"--chat", "phone"}},
+        {{.chat = "desktop"}, {"--chat", "desktop"}},
+        {{.chat = "27"}, {"--chat", "27"}},
+        {{.fit = true}, {"--fit"}},
+        {{.chat = "phone", .fit = true, .threshold = "40"}, {"--chat", "phone", "--fit", "--threshold", "40"}},
+        {{.fit = true, .threshold = "auto", .invert = true}, {"--fit", "--threshold", "auto", "--invert"}},
+        {{.fit = true, .dither = "atkinson"}, {"--fit", "--dither", "atkinson"}},
+        {{.dither = "none"}, {"--dither", "none"}},
+        {{.outline = true, .invert = true}, {"--outline", "--invert"}},
+    };
+    const auto picture = std::make_shared<const Bitmap>(3, 2);
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-f", "faces/kai.ttf", "-b", "back.png"};
+        arguments.insert(arguments.end(), c.cli.begin(), c.cli.end());
+        arguments.push_back("墨");
+        ConversionRequest expected = cliRequest(arguments);
+        expected.picture.clear();
+        expected.pictureBitmap = picture;
+        ConversionRequest request =
+            web::pageRequest("墨", "■", "\u3000", "faces/kai.ttf", 0, 0, 0, "text", "\n", "", "horizontal", "", picture);
+        web::addPageOptions(request, c.page);
+        EXPECT_EQ(request, expected) << c.cli[0];
+    }
+    const auto refused = [&](web::PageOptions options, std::shared_ptr<const Bitmap> given, double width = 0) {
+        ConversionRequest request =
+            web::pageRequest("墨", "■", "\u3000", "a.ttf", 0, 0, width, "text", "\n", "", "horizontal", "", given);
+        EXPECT_THROW(web::addPageOptions(request, options), Error);
+    };
+    refused({.chat = "11"}, nullptr);
+    refused({.chat = "tablet"}, nullptr);
+    refused({.chat = "phone"}, nullptr, 30);
+    refused({.fit = true}, nullptr);
+    refused({.invert = true}, nullptr);
+    refused({.threshold = "101"}, picture);
+    refused({.threshold = "x"}, picture);
+    refused({.dither = "sierra"}, picture);
+    refused({.threshold = "50", .dither = "ordered"}, picture);
+    refused({.dither = "ordered", .outline = true}, picture);
 }
 
 // A terminal's default pair is 〓 and U+3000, which line up there and in a

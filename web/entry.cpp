@@ -14,11 +14,14 @@
 
 #include "charart/bitmap.h"
 #include "charart/byte_sink.h"
+#include "charart/chat_width.h"
 #include "charart/colours.h"
 #include "charart/error.h"
 #include "charart/font_library.h"
 #include "charart/formats.h"
+#include "charart/picture_file.h"
 #include "charart/request.h"
+#include "page_options.h"
 #include "page_request.h"
 #include "charart/settings.h"
 
@@ -39,6 +42,14 @@ std::string lastMissing;
 // The picture the art is drawn on, as the browser decoded it; none draws
 // on a blank surface.
 std::shared_ptr<const Bitmap> picture;
+// The form's other options (see charart_options()).
+web::PageOptions options;
+
+ConversionRequest withOptions(ConversionRequest request)
+{
+    web::addPageOptions(request, options);
+    return request;
+}
 
 FontLibrary& fonts()
 {
@@ -133,9 +144,9 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, cons
                                          const char* paper)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFiles, sizeChoice, horizontal,
-                                                              width, format, lineEnding, inkColours, gradient,
-                                                              paper, picture));
+        const Conversion conversion(fonts(), withOptions(web::pageRequest(text, ink, blank, fontFiles, sizeChoice,
+                                                                          horizontal, width, format, lineEnding,
+                                                                          inkColours, gradient, paper, picture)));
         checkForPage(conversion);
         conversion.write(lastBytes);
     });
@@ -148,9 +159,9 @@ EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, const char* ink, cons
                                          const char* gradient, const char* paper)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), web::pageRequest(text, ink, blank, fontFiles, sizeChoice, horizontal,
-                                                              width, "text", "\n", inkColours, gradient, paper,
-                                                              picture));
+        const Conversion conversion(fonts(), withOptions(web::pageRequest(text, ink, blank, fontFiles, sizeChoice,
+                                                                          horizontal, width, "text", "\n",
+                                                                          inkColours, gradient, paper, picture)));
         checkForPage(conversion);
         // Without colours, black on white as charart-cli --image draws.
         Pixels pixels(lastBytes, conversion.request().colours.value_or(ArtColours{}), lastSize);
@@ -195,6 +206,16 @@ EMSCRIPTEN_KEEPALIVE int charart_set_picture(const std::uint8_t* rgba, int width
     });
 }
 
+// The form's options for the conversions that follow, as charart-cli
+// takes them (see web::PageOptions): --chat, and what is done to the
+// picture, --fit, --threshold, --dither, --outline and --invert. An empty
+// or 0 one is left out.
+EMSCRIPTEN_KEEPALIVE void charart_options(const char* chat, int fit, const char* threshold, const char* dither,
+                                          int outline, int invert)
+{
+    options = {chat, fit != 0, threshold, dither, outline != 0, invert != 0};
+}
+
 // Back to drawing on a blank surface.
 EMSCRIPTEN_KEEPALIVE void charart_clear_picture()
 {
@@ -202,7 +223,8 @@ EMSCRIPTEN_KEEPALIVE void charart_clear_picture()
 }
 
 // The lists the page offers, from the library's own tables, as JSON: the
-// formats, the sizes, the faces' items and the gradients.
+// formats, the sizes, the faces' items, the gradients, the chats' widths
+// and the dithers.
 EMSCRIPTEN_KEEPALIVE const char* charart_tables()
 {
     static const std::string json = [] {
@@ -228,6 +250,14 @@ EMSCRIPTEN_KEEPALIVE const char* charart_tables()
         out += "],\"gradients\":[";
         for (const GradientEntry& entry : kGradientTable)
             out += std::string(&entry == kGradientTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
+                   ",\"meaning\":" + quoted(entry.meaning) + "}";
+        out += "],\"chats\":[";
+        for (const ChatWidthEntry& entry : kChatWidthTable)
+            out += std::string(&entry == kChatWidthTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
+                   ",\"pieces\":" + std::to_string(entry.pieces) + ",\"meaning\":" + quoted(entry.meaning) + "}";
+        out += "],\"smallestChat\":" + std::to_string(kSmallestChatCell) + ",\"dithers\":[";
+        for (const DitherEntry& entry : kDitherTable)
+            out += std::string(&entry == kDitherTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
                    ",\"meaning\":" + quoted(entry.meaning) + "}";
         return out + "]}";
     }();

@@ -254,6 +254,13 @@ PictureOptions ArtPicture::reading(long long width) const
     return options;
 }
 
+Bitmap ArtPicture::read(const PictureOptions& options) const
+{
+    if (path.empty() && bitmap)
+        return preparePicture(*bitmap, options, "the picture");
+    return readPictureFile(path, options);
+}
+
 void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep)
 {
     const ArtPicture& named = plan.options().picture;
@@ -270,7 +277,7 @@ void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep)
     // Drawn on a copy, so that the given picture serves the next conversion
     // as it was.
     if (!picture && named.path.empty() && named.bitmap)
-        picture = *named.bitmap;
+        picture = named.read(options);
     if (!picture && !keep.drawing && glyphColours)
         picture = plan.blankSurface();
     if (!picture && keep.drawing) {

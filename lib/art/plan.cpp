@@ -41,7 +41,7 @@ std::optional<Bitmap> fittedPicture(const DrawingOptions& options)
 {
     if (!options.picture.fit)
         return std::nullopt;
-    return readPictureFile(options.picture.path, options.picture.reading(piecesAcross(options.grid)));
+    return options.picture.read(options.picture.reading(piecesAcross(options.grid)));
 }
 
 ArtSize atLeast(const DrawingOptions& options, const std::optional<Bitmap>& fitted)

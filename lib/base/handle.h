@@ -8,8 +8,8 @@ namespace charart {
 
 // Every handle of a C library is owned one way. Each C type has one trait,
 // named once in its library's handles header (fonts/font_handles.h,
-// fonts/shaping_handles.h, pictures/codec_handles.h, text/iconv_handle.h,
-// text/icu_handles.h), that gives the library's own release function and, where the library
+// fonts/shaping_handles.h, pictures/codec_handles.h, pictures/pixman_handle.h,
+// text/iconv_handle.h, text/icu_handles.h), that gives the library's own release function and, where the library
 // counts references, the function that takes one more:
 //
 //   template <> struct HandleTraits<FcPattern> {

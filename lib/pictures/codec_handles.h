@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gif_lib.h>
-#include <pixman.h>
 #include <png.h>
 #include <webp/demux.h>
 
@@ -60,12 +59,6 @@ struct HandleTraits<WebPDemuxer> {
 template <>
 struct HandleTraits<WebPIterator> {
     static void release(WebPIterator* frame) { WebPDemuxReleaseIterator(frame); }
-};
-
-template <>
-struct HandleTraits<pixman_image_t> {
-    static void release(pixman_image_t* image) { pixman_image_unref(image); }
-    static void reference(pixman_image_t* image) { pixman_image_ref(image); }
 };
 
 }  // namespace charart

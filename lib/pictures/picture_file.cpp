@@ -11,8 +11,7 @@
 #include "charart/bmp_reader.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_orientation.h"
-#include "pictures/picture_scaling.h"
-#include "pictures/tone.h"
+#include "pictures/picture_preparation.h"
 
 namespace charart {
 
@@ -50,24 +49,6 @@ Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, PictureFormat format,
         break;
     }
     return decodeBmp(bytes, name);
-}
-
-// Luma in thousandths (Rec. 601: 299 R + 587 G + 114 B), against a
-// percent of white's 255000. Inverted, the pixels at or above it are ink,
-// a pure white one as the nearest colour that is not.
-void applyThreshold(Bitmap& picture, int percent, bool invert)
-{
-    const std::uint32_t limit = std::uint32_t(percent) * 2550;
-    for (int y = 0; y < picture.height(); ++y) {
-        Colour* row = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const Colour c = row[x];
-            if ((299u * redOf(c) + 587u * greenOf(c) + 114u * blueOf(c) >= limit) != invert)
-                row[x] = kWhite;
-            else if (c == kWhite)
-                row[x] = makeColour(254, 254, 254);
-        }
-    }
 }
 
 }  // namespace
@@ -132,20 +113,8 @@ Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& nam
         target.fullHeight = picture.height();
     }
     picture = orient(std::move(picture), orientation);
-    const ToneMethod tone = resolveTone(options.tone, picture);
-    if (options.width > 0 && !picture.empty()) {
-        const double fullWidth = swap ? target.fullHeight : target.fullWidth;
-        const double fullHeight = swap ? target.fullWidth : target.fullHeight;
-        const long long height =
-            std::max(1LL, std::llround(fullHeight * double(options.width) / fullWidth));
-        if (options.width != picture.width() || height != picture.height())
-            picture = scalePicture(picture, options.width, height, name);
-    }
-    if (options.threshold)
-        applyThreshold(picture, *options.threshold, options.invert);
-    else if (tone != ToneMethod::Keep || options.invert)
-        applyTone(picture, tone, options.invert, options.levels);
-    return picture;
+    return preparePicture(std::move(picture), options, name, swap ? target.fullHeight : target.fullWidth,
+                          swap ? target.fullWidth : target.fullHeight);
 }
 
 Bitmap readPictureFile(const std::string& path, const PictureOptions& options)

@@ -10,7 +10,7 @@
 
 #include "base/quoted.h"
 #include "charart/bmp_reader.h"
-#include "pictures/codec_handles.h"
+#include "pictures/pixman_handle.h"
 #include "pictures/picture_decoders.h"
 
 namespace charart {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "charart/chat_width.h"
+
 namespace charart {
 
 namespace {
@@ -60,6 +62,14 @@ private:
 };
 
 }  // namespace
+
+void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
+{
+    request.horizontal = true;
+    request.pieces = pieces;
+    if (!sizeChosen)
+        request.cellPixels = chatCell(pieces);
+}
 
 Conversion::Conversion(FontLibrary& fonts, ConversionRequest request)
     : request_(std::move(request)), plan_(planFor(fonts, request_))

@@ -121,6 +121,29 @@ COLOURS = [
     ("rainbow", "vertical", "#203040"),
 ]
 
+# The page's chat widths against charart-cli --chat: a chat's line holds
+# so many full-width characters, the cell small enough to fit.
+CHATS = [
+    # face, chat choice (a number: "number" and the number), text
+    ("F", "phone", "墨韵书坊"),
+    ("H", "desktop", "春眠不觉晓 处处闻啼鸟"),
+    ("E", "27", "Hei 黑体!"),
+]
+
+# What the page does to a picture against charart-cli -b with the same
+# options; the picture is the one from photo() below.
+PHOTO_OPTIONS = [
+    # text, width, page's tone choice, threshold, fit, invert, chat, charart-cli's options
+    ("", 40, "", "", True, False, "", ["--fit"]),
+    ("", 40, "threshold", "60", True, False, "", ["--fit", "--threshold", "60"]),
+    ("", 30, "auto", "", True, True, "", ["--fit", "--threshold", "auto", "--invert"]),
+    ("墨", 40, "dither:atkinson", "", True, False, "", ["--fit", "--dither", "atkinson"]),
+    ("", 40, "dither:ordered", "", True, True, "", ["--fit", "--dither", "ordered", "--invert"]),
+    ("", 50, "outline", "", True, False, "", ["--fit", "--outline"]),
+    ("墨", 0, "dither:floyd-steinberg", "", False, False, "", ["--dither", "floyd-steinberg"]),
+    ("", 0, "dither:none", "", True, False, "phone", ["--fit", "--dither", "none", "--chat", "phone"]),
+]
+
 # Input the page refuses, and words its message must have, in Chinese.
 BAD_INPUT = [
     # what, text, size, (ink colour, paper), words
@@ -521,6 +544,121 @@ class PageTest(unittest.TestCase):
                 button.click()
                 self.wait_for_art()
 
+    def set_page_options(self, chat="", fit=False, tone="", threshold="", invert=False):
+        """The chat's width and the picture's options, as a user chooses
+        them; a number of characters is the chat's own number field."""
+        self.driver.execute_script("""
+            const [chat, fit, tone, threshold, invert] = arguments;
+            const select = document.getElementById('chat');
+            const number = /^\\d+$/.test(chat);
+            select.value = number ? 'number' : chat;
+            if (number)
+              document.getElementById('chatWidth').value = chat;
+            select.dispatchEvent(new Event('change'));
+            document.getElementById('fit').checked = fit;
+            document.getElementById('tone').value = tone;
+            document.getElementById('tone').dispatchEvent(new Event('change'));
+            if (threshold)
+              document.getElementById('threshold').value = threshold;
+            document.getElementById('invert').checked = invert;""", chat, fit, tone, threshold, invert)
+
+    def test_chat_widths_as_on_the_command_line(self):
+        try:
+            for face, chat, text in CHATS:
+                with self.subTest(face=face, chat=chat, text=text):
+                    self.set_inputs(face, "A", False, 0, text)
+                    self.set_page_options(chat=chat)
+                    # The size, -H and -w give way to the chat.
+                    self.assertFalse(self.driver.find_element(By.ID, "width").is_enabled())
+                    self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+                    self.driver.find_element(By.ID, "Button1").click()
+                    self.assertEqual(self.wait_for_art(), "done", self.status())
+                    expected = cli("--crlf", "--chat", chat, "-f", FACES[face], "--", text)
+                    self.assertEqual(self.memo().encode(), expected)
+                    self.assertLessEqual(max(len(row) for row in self.memo().split("\r\n")),
+                                         {"phone": 15, "desktop": 40}.get(chat) or int(chat))
+            # One too narrow is refused by the form, as its least value.
+            self.set_page_options(chat="11")
+            self.assertFalse(self.driver.execute_script("return document.getElementById('chatWidth').checkValidity()"))
+        finally:
+            self.set_page_options()
+
+    def test_shared_link_keeps_the_chat_width(self):
+        try:
+            for chat, fragment in [("phone", "c=phone"), ("20", "c=20")]:
+                with self.subTest(chat=chat):
+                    self.set_inputs("F", "A", False, 0, "春眠 不觉晓")
+                    self.set_page_options(chat=chat)
+                    self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+                    self.driver.find_element(By.ID, "Button1").click()
+                    self.assertEqual(self.wait_for_art(), "done", self.status())
+                    link = self.driver.current_url
+                    self.assertIn(fragment, link)
+                    art = self.memo()
+                    # Opened afresh, with the chat left off before.
+                    self.set_page_options()
+                    self.driver.get("about:blank")
+                    self.driver.get(link)
+                    self.assertEqual(self.wait_for_art(), "done", self.status())
+                    self.assertEqual(self.memo(), art)
+                    self.assertEqual(self.driver.execute_script("return document.getElementById('chat').value"),
+                                     "number" if chat.isdigit() else chat)
+        finally:
+            self.driver.get(self.server.url)
+            self.wait_for_art()
+
+    def photo(self, name):
+        """A small photograph: light and shade with grain, a dark disc for
+        a face, opaque throughout."""
+        picture = Image.new("RGB", (120, 90))
+        for x in range(120):
+            for y in range(90):
+                grain = (x * 37 + y * 91) % 23
+                inside = (x - 60) ** 2 + (y - 45) ** 2 < 25 ** 2
+                shade = 60 if inside else 140 + x // 2
+                picture.putpixel((x, y), (shade + grain, shade - 20 + grain, shade // 2 + grain))
+        path = os.path.join(self.temp, name)
+        picture.save(path)
+        return path
+
+    def test_photo_options_as_on_the_command_line(self):
+        png = self.photo("photo.png")
+        face = ["-f", FACES["F"], "-s", "A"]
+        try:
+            self.set_inputs("F", "A", False, 0, "墨")
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "picture").send_keys(png)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            for text, width, tone, threshold, fit, invert, chat, options in PHOTO_OPTIONS:
+                with self.subTest(options=" ".join(options), text=text, width=width):
+                    self.set_inputs("F", "A", False, width, text)
+                    self.set_page_options(chat=chat, fit=fit, tone=tone, threshold=threshold, invert=invert)
+                    self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+                    self.driver.find_element(By.ID, "Button1").click()
+                    self.assertEqual(self.wait_for_art(), "done", self.status())
+                    width_option = ["-w", str(width)] if width else []
+                    expected = cli("--crlf", *face, *width_option, "-b", png, *options, "--", text)
+                    self.assertIn("■".encode(), expected)
+                    self.assertEqual(self.memo().encode(), expected)
+            # The ink in the picture's colours, fitted and dithered.
+            self.set_inputs("F", "A", False, 40, "", colours=("picture", "horizontal", ""))
+            self.set_page_options(fit=True, tone="dither:floyd-steinberg")
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "Button1").click()
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.download("html", "charart.html"),
+                             cli("--format", "html", *face, "-w", "40", "-b", png, "--fit", "--dither",
+                                 "floyd-steinberg", "--ink", "picture", "--", ""))
+            self.screenshot("web-photo.png")
+        finally:
+            self.set_page_options()
+            button = self.driver.find_element(By.ID, "clearPicture")
+            if button.is_enabled():
+                button.click()
+                self.wait_for_art()
+            # The picture's options wait for the next picture, greyed out.
+            self.assertFalse(self.driver.find_element(By.ID, "fit").is_enabled())
+
     def test_first_art_fetches_little(self):
         sizes = {}
         for name in dict.fromkeys(self.first_art):
@@ -533,7 +671,7 @@ class PageTest(unittest.TestCase):
         self.assertIn("/fonts/song/c0.ttf", sizes)
         self.assertLessEqual(sum(sizes.values()), FIRST_ART_BUDGET, sizes)
         # Chinese needs no shaping, nor its module.
-        self.assertFalse([name for name in sizes if "charart-shaping" in name], sizes)
+        self.assertFalse([name for name in sizes if "charart-full" in name], sizes)
 
     def test_shaped_art_as_on_the_command_line(self):
         for face, size, horizontal, width, text in SHAPED_ART:
@@ -541,7 +679,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.convert(face, size, horizontal, width, text), "done", self.status())
                 expected = cli("--crlf", *cli_arguments(self.site, face, size, horizontal, width, text))
                 self.assertEqual(self.memo().encode("utf-8"), expected)
-        self.assertIn("/charart-shaping.wasm", self.server.served)
+        self.assertIn("/charart-full.wasm", self.server.served)
         # An emoji's own colours, in html as on the command line.
         inputs = ("emoji", "A", True, 0, "\U0001f600\U0001f389")
         self.assertEqual(self.convert(*inputs, colours=("glyph", "horizontal", "")), "done", self.status())
@@ -667,7 +805,7 @@ class PageTest(unittest.TestCase):
         d = self.driver
         self.assertEqual(self.convert("sans", "A", True, 0, "مرحبا"), "done", self.status())
         expected = self.memo()
-        kept = ["charart-shaping.js", "charart-shaping.wasm", "fonts/sans/c0.ttf"]
+        kept = ["charart-full.js", "charart-full.wasm", "fonts/sans/c0.ttf"]
         WebDriverWait(d, 60).until(lambda d: d.execute_async_script("""
             const [urls, done] = arguments;
             caches.keys().then(async (names) => {

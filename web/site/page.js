@@ -29,6 +29,14 @@ const TEXTS = {
     noPng: "浏览器未能生成 PNG。",
     pasted: "粘贴的图片",
     badPicture: (name, why) => `无法读取图片 ${name}：${why}`,
+    chatOff: "不限",
+    chats: { phone: "手机", desktop: "电脑" },
+    chatNumber: "自定字数",
+    toneDefault: "自动",
+    toneThreshold: "阈值",
+    toneAuto: "自动阈值 (Otsu)",
+    toneDither: (name) => `抖动 ${name}`,
+    toneOutline: "轮廓",
   },
   en: {
     typeFirst: "Type the text to convert first.",
@@ -43,6 +51,20 @@ const TEXTS = {
     noPng: "The browser could not make the PNG.",
     pasted: "a pasted picture",
     badPicture: (name, why) => `Cannot read the picture ${name}: ${why}`,
+    chatOff: "off",
+    chats: { phone: "phone", desktop: "desktop" },
+    chatNumber: "characters a line",
+    toneDefault: "automatic",
+    toneThreshold: "threshold",
+    toneAuto: "automatic threshold (Otsu)",
+    toneDither: (name) => `dither ${name}`,
+    toneOutline: "outline",
+    chatLabel: "Chat width",
+    chatWidthLabel: "Characters a line",
+    fitLabel: "Fit the width",
+    toneLabel: "Tones",
+    thresholdLabel: "Threshold %",
+    invertLabel: "Invert",
     footerMade: "The art is made in this page by charart's own library, compiled to WebAssembly: the same art as "
       + "charart-cli -f FACE --crlf with the face files below. Nothing is sent anywhere.",
     footerFaces: "Each face is cut into slices by character, and the page fetches only those its text needs; "
@@ -78,6 +100,9 @@ const LIBRARY_IN_CHINESE = [
   [/^invalid paper colour '(.*?)': /s, (m) => `纸色 '${m[1]}' 无效：请用 CSS 颜色名或 #rrggbb。`],
   [/^invalid gradient '(.*?)'/s, (m) => `渐变 '${m[1]}' 无效：请用 horizontal、vertical 或 diagonal。`],
   [/^Out of memory/, () => "内存不足：请缩短文字或选较小的字号。"],
+  [/^invalid --chat '(.*?)': .*from (\d+)$/s, (m) => `聊天宽度 '${m[1]}' 无效：请选手机或电脑，或不少于 ${m[2]} 的字数。`],
+  [/^a chat (\d+) characters wide is too narrow/, (m) => `聊天宽度 ${m[1]} 太窄：每行至少要能放下一个字。`],
+  [/^invalid --threshold '(.*?)'/s, (m) => `阈值 '${m[1]}' 无效：请用 0 到 100 的整数。`],
 ];
 
 function told(message) {
@@ -153,14 +178,18 @@ function request(format, lineEnding) {
   const size = document.querySelector('input[name="RadioGroup1"]:checked');
   // A double, so that no width wraps (the command line takes any).
   const width = Math.max(0, Math.floor(Number($("width").value) || 0));
+  const chat = chatChosen();
   return {
     text: $("Edit1").value,
     ink: $("Edit2").value,
     blank: $("Edit3").value,
     face: face.dataset.face,
     size: Number(size.value),
-    horizontal: $("horizontal").checked,
-    width,
+    // A chat's width sets the layout and the width, as --chat does.
+    horizontal: !chat && $("horizontal").checked,
+    width: chat ? 0 : width,
+    chat,
+    ...pictureOptions(),
     format,
     lineEnding,
     // What charart-cli's --ink, --gradient and --paper take; the library
@@ -169,6 +198,47 @@ function request(format, lineEnding) {
     gradient: $("gradient").value,
     paper: $("paper").value.trim(),
   };
+}
+
+// charart-cli's --chat: phone, desktop, a number, or "" for none.
+function chatChosen() {
+  const choice = $("chat").value;
+  if (choice !== "number")
+    return choice;
+  return $("chatWidth").value.trim() || "0";
+}
+
+// What is done to the picture, as charart-cli's --fit, --threshold,
+// --dither, --outline and --invert; none of them without a picture.
+function pictureOptions() {
+  const none = { fit: false, threshold: "", dither: "", outline: false, invert: false };
+  if (!pictureHeld)
+    return none;
+  const tone = $("tone").value;
+  return {
+    fit: $("fit").checked,
+    threshold: tone === "threshold" ? $("threshold").value.trim() : tone === "auto" ? "auto" : "",
+    dither: tone.startsWith("dither:") ? tone.slice("dither:".length) : "",
+    outline: tone === "outline",
+    invert: $("invert").checked,
+  };
+}
+
+// The inputs a choice makes useless are greyed out: the size, -H and -w
+// under a chat's width, the picture's options without a picture.
+let pictureHeld = false;
+function showChoices() {
+  const chat = $("chat").value;
+  $("chatWidthLabel").hidden = chat !== "number";
+  for (const input of [$("horizontal"), $("width"), ...document.querySelectorAll('input[name="RadioGroup1"]')])
+    input.disabled = chat !== "";
+  // A field hidden is disabled too, so that the form never waits on a
+  // value no one can see.
+  $("chatWidth").disabled = chat !== "number";
+  for (const id of ["fit", "tone", "invert"])
+    $(id).disabled = !pictureHeld;
+  $("thresholdLabel").hidden = $("tone").value !== "threshold";
+  $("threshold").disabled = !pictureHeld || $("tone").value !== "threshold";
 }
 
 // The status line, and in its data-state where the page is: busy while
@@ -194,7 +264,9 @@ let shown = null;  // the request Memo1 shows
 // the page when the browser lets it (a click, not the first art on loading).
 async function start(byUser) {
   const asked = request("text", "\r\n");
-  if (asked.text === "") {
+  // An empty text with a fitted picture is the picture alone, as with
+  // charart-cli --fit -b FILE ''.
+  if (asked.text === "" && !asked.fit) {
     clearArt();
     say(text.typeFirst, true);
     return;
@@ -341,6 +413,8 @@ function fragmentOf(asked) {
     values.set("h", "1");
   if (asked.width)
     values.set("w", String(asked.width));
+  if (asked.chat)
+    values.set("c", asked.chat);
   if (asked.inkColour)
     values.set("ink", asked.inkColour);
   if (asked.gradient !== "horizontal")
@@ -390,6 +464,14 @@ function restore() {
       choice.checked = true;
   }
   $("horizontal").checked = values.get("h") === "1";
+  const chat = values.get("c") || "";
+  if (/^\d{1,20}$/.test(chat)) {
+    $("chat").value = "number";
+    $("chatWidth").value = chat;
+  } else {
+    $("chat").value = [...$("chat").options].some((option) => option.value === chat) ? chat : "";
+  }
+  showChoices();
   return true;
 }
 
@@ -410,6 +492,8 @@ async function takePicture(file) {
     await ask({ givePicture: { width: data.width, height: data.height, pixels: new Uint8Array(data.data.buffer) } });
     $("pictureName").textContent = `${name} (${data.width} × ${data.height})`;
     $("clearPicture").disabled = false;
+    pictureHeld = true;
+    showChoices();
     start(false);
   } catch (error) {
     say(text.badPicture(name, error.message || String(error)), true);
@@ -425,6 +509,8 @@ $("clearPicture").addEventListener("click", async () => {
   $("picture").value = "";
   $("pictureName").textContent = "";
   $("clearPicture").disabled = true;
+  pictureHeld = false;
+  showChoices();
   start(false);
 });
 document.addEventListener("dragover", (event) => {
@@ -447,6 +533,9 @@ document.addEventListener("paste", (event) => {
     takePicture(item.getAsFile());
   }
 });
+
+$("chat").addEventListener("change", showChoices);
+$("tone").addEventListener("change", showChoices);
 
 $("inputs").addEventListener("submit", (event) => {
   event.preventDefault();
@@ -495,7 +584,7 @@ async function fillLists() {
     say(answer.message, true);
     return false;
   }
-  const { faces, sizes, gradients } = answer.tables;
+  const { faces, sizes, gradients, chats, smallestChat, dithers } = answer.tables;
   for (const item of faces) {
     const letter = item[0];
     if (faceFiles[letter])
@@ -509,6 +598,24 @@ async function fillLists() {
     option.title = meaning;
     $("gradient").append(option);
   }
+  $("chat").append(new Option(text.chatOff, ""));
+  for (const { name, pieces, meaning } of chats) {
+    const option = new Option(`${text.chats[name] || name} (${pieces})`, name);
+    option.title = meaning;
+    $("chat").append(option);
+  }
+  $("chat").append(new Option(text.chatNumber, "number"));
+  $("chatWidth").min = String(smallestChat);
+  // Automatic: --fit dithers a photograph and cuts a flat picture.
+  $("tone").append(new Option(text.toneDefault, ""), new Option(text.toneThreshold, "threshold"),
+                   new Option(text.toneAuto, "auto"));
+  for (const { name, meaning } of dithers) {
+    const option = new Option(text.toneDither(name), "dither:" + name);
+    option.title = meaning;
+    $("tone").append(option);
+  }
+  $("tone").append(new Option(text.toneOutline, "outline"));
+  showChoices();
   return true;
 }
 

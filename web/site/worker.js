@@ -89,15 +89,16 @@ function givePicture(state) {
 
 let ready = startModule();
 
-// The shaping module: HarfBuzz, FriBidi and colour emoji, several times the
-// small module's size, fetched only for a text the small module says
-// needs it (lib/fonts/shaping_need.cpp), and kept from then on.
-let shaping = null;
-function startShapingModule() {
-  importScripts("charart-shaping.js");
-  fetchedUrls.add("charart-shaping.js");
-  fetchedUrls.add("charart-shaping.wasm");
-  return createCharartShaping().then((module) => ({ module, slices: new Map(), picture: null }));
+// The full module: HarfBuzz, FriBidi, colour emoji and the tone path a
+// picture takes, several times the small module's size, fetched only for
+// a text the small module says needs shaping (lib/fonts/shaping_need.cpp)
+// or once the page holds a picture, and kept from then on.
+let full = null;
+function startFullModule() {
+  importScripts("charart-full.js");
+  fetchedUrls.add("charart-full.js");
+  fetchedUrls.add("charart-full.wasm");
+  return createCharartFull().then((module) => ({ module, slices: new Map(), picture: null }));
 }
 
 // Whether each of the browser's grapheme clusters of `string` is a single
@@ -110,16 +111,16 @@ function clustersAreCharacters(string) {
 }
 
 // The module that draws `text` with the fill strings `fills`, which are
-// only measured, in clusters.
+// only measured, in clusters, and the page's picture if it holds one.
 async function moduleFor(text, fills) {
   const small = await ready;
-  if (!call(small.module, "charart_needs_shaping", [text]) && fills.every(clustersAreCharacters))
+  if (!picture && !call(small.module, "charart_needs_shaping", [text]) && fills.every(clustersAreCharacters))
     return small;
-  if (!shaping) {
-    shaping = Promise.resolve().then(startShapingModule);
-    shaping.catch(() => { shaping = null; });
+  if (!full) {
+    full = Promise.resolve().then(startFullModule);
+    full.catch(() => { full = null; });
   }
-  return shaping;
+  return full;
 }
 
 async function withGb2312(index) {
@@ -221,7 +222,9 @@ async function facesFor(request, state) {
   if (characters.some((c) => !index.first.has(c)))
     await withGb2312(index);
   let files = [];
-  for (let i = 0; i < order.length && characters.length > 0; ++i) {
+  // The face asked for comes even for no characters: a fitted picture
+  // with no text still has a face.
+  for (let i = 0; i < order.length && (i === 0 || characters.length > 0); ++i) {
     const face = order[i];
     const slices = index.faces.get(face) || { slices: new Set(), rest: [] };
     const names = new Set(i === 0 ? ["c0"] : []);
@@ -252,6 +255,8 @@ async function convert(request) {
   const fontFiles = await facesFor(request, state);
   const { module } = state;
   givePicture(state);
+  call(module, "charart_options", [request.chat || "", request.fit ? 1 : 0, request.threshold || "",
+                                   request.dither || "", request.outline ? 1 : 0, request.invert ? 1 : 0]);
   const started = performance.now();
   const inputs = [request.text, request.ink, request.blank, fontFiles, request.size, request.horizontal ? 1 : 0,
                   request.width];
@@ -291,7 +296,7 @@ onmessage = async (event) => {
     // A module that trapped may have broken its own memory: the next
     // request gets a new one.
     if (error instanceof WebAssembly.RuntimeError || (error && /abort/i.test(error.message)))
-      [ready, shaping] = [startModule(), null];
+      [ready, full] = [startModule(), null];
     answer = { message: String(error && error.message ? error.message : error), failed: true };
   }
   answer.fetched = [...fetchedUrls];

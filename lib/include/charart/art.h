@@ -25,7 +25,8 @@ struct ArtPicture {
     std::string path;               // empty: none
     // A picture already decoded, by a front end that reads pictures
     // itself (the web page, through the browser; see settledPixel()):
-    // used when no path is named, as it is, whatever the options below.
+    // used when no path is named, and treated by the options below as a
+    // picture read from a file is (see preparePicture()).
     std::shared_ptr<const Bitmap> bitmap;
     // A percent of white, as PictureOptions::threshold says.
     std::optional<int> threshold;
@@ -46,6 +47,8 @@ struct ArtPicture {
     // What the picture is read with, scaled to `width` pixels across (0:
     // its own size).
     PictureOptions reading(long long width = 0) const;
+    // The picture named or given, as `options` make it.
+    Bitmap read(const PictureOptions& options) const;
 };
 
 struct DrawingOptions {

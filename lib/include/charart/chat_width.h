@@ -24,6 +24,11 @@ inline constexpr std::array<ChatWidthEntry, 2> kChatWidthTable{{
 
 std::optional<long long> chatWidthNamed(std::string_view name);
 
+// A chat's width as options give it: a name in kChatWidthTable, or a
+// number of full-width characters from kSmallestChatCell. Throws a usage
+// Error naming `option` for anything else.
+long long chatWidthOf(std::string_view value, std::string_view option);
+
 // The smallest pixel cell a chat width can take; below it no face reads.
 inline constexpr int kSmallestChatCell = kSmallestPixelCell;
 // Size A's cell: a chat width never draws larger than the default does.

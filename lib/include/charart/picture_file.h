@@ -35,6 +35,15 @@ inline constexpr std::array<DitherEntry, 4> kDitherTable{{
     {"none", ToneMethod::Cut, "cut at the automatic threshold"},
 }};
 
+// The dither `name` names in kDitherTable; none for any other name.
+inline std::optional<ToneMethod> ditherNamed(std::string_view name)
+{
+    for (const DitherEntry& entry : kDitherTable)
+        if (entry.name == name)
+            return entry.method;
+    return std::nullopt;
+}
+
 inline constexpr int kMostToneLevels = 16;
 
 // What is done to a picture once it is decoded, in this order.
@@ -79,6 +88,13 @@ struct PictureOptions {
 // an empty picture.
 Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name,
                      const PictureOptions& options = {});
+
+// What decodePicture() does to a picture once it is decoded and upright,
+// done to one decoded elsewhere (by the web page's browser), its alpha
+// settled as settledPixel() settles it: how its tones become ink and
+// paper is chosen on it as it is, then it is scaled and given its tones as
+// `options` say. `name` names it in messages.
+Bitmap preparePicture(Bitmap picture, const PictureOptions& options, const std::string& name);
 
 // Reads and decodes the picture file at `path`, as readBmpFile() reads a
 // bitmap and with its failures to open and read.

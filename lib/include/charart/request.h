@@ -74,6 +74,12 @@ struct ConversionRequest {
     bool operator==(const ConversionRequest&) const = default;
 };
 
+// Makes `request` art that fits a chat whose lines hold `pieces` full-width
+// characters (see chatWidthOf()): each line a band of cells, left to
+// right, wrapped at that many pieces, in the cell chatCell() gives unless
+// the size was chosen. Throws a usage Error for a chat too narrow.
+void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen);
+
 // The same rows in another form, written alongside the art: the command
 // line's --copy, which puts what a pipe would get on the clipboard.
 struct ArtCopy {
