@@ -17,6 +17,7 @@
 #include "fonts/font.h"
 #include "fonts/font_handles.h"
 #include "pictures/codec_handles.h"
+#include "pictures/pixman_handle.h"
 #include "text/iconv_handle.h"
 
 namespace charart {
