@@ -458,9 +458,12 @@ class PageTest(unittest.TestCase):
         items = [(e.get_attribute("value"), e.find_element(By.XPATH, "..").text)
                  for e in self.driver.find_elements(By.CSS_SELECTOR, 'input[name="rg1"]')]
         listed = [line.split("\t") for line in cli("--list-fonts").decode().splitlines() if "\t" in line]
-        self.assertEqual(items, [(item[0], item) for item, _, _ in listed])
+        # The command line's eight, then the page's own faces for other scripts and emoji.
+        self.assertEqual(items[:len(listed)], [(item[0], item) for item, _, _ in listed])
+        self.assertEqual([value for value, _ in items[len(listed):]], ["sans", "emoji"])
         # Each item's art is drawn from the face file the command line draws it with.
-        self.assertEqual({item[0]: file.removesuffix(":0") for item, _, file in listed}, FACES)
+        self.assertEqual({item[0]: file.removesuffix(":0") for item, _, file in listed},
+                         {face: file for face, file in FACES.items() if len(face) == 1})
         footer = self.driver.find_element(By.ID, "faces").text
         for words in ("Noto Serif CJK SC Bold", "LXGW WenKai", "cwTeXKai", "cwTeXYen", "cwTeXFangSong",
                       "SIL Open Font License", "GNU GPL 第 2 版或更新版本"):
