@@ -93,6 +93,9 @@ STAND_INS = [
     ("G", "F", "韵"),
     ("C", "B", "韵"),
     ("D", "E", "韵"),
+    # after the Chinese faces, the faces for other scripts and for emoji
+    ("F", "sans", "\u0634"),
+    ("F", "emoji", "\U0001f600"),
 ]
 
 # Text the page's shaping module draws: emoji sequences, joined Arabic,

@@ -70,7 +70,8 @@ const TEXTS = {
     footerFaces: "Each face is cut into slices by character, and the page fetches only those its text needs; "
       + "a character the face lacks comes from the face nearest its style (G 仿宋 and A 方正魏碑简体: F 宋体; "
       + "B 方正行楷简体: H 楷体; C 方正行楷繁体: B 方正行楷简体, then H 楷体; D 方正康体简体: E 方正大黑简体), "
-      + "then from F 宋体, H 楷体 and E 方正大黑简体, in that order:",
+      + "then from F 宋体, H 楷体 and E 方正大黑简体, in that order, and last from Sans and Emoji "
+      + "for other scripts and emoji:",
     faceWeibei: "A 方正魏碑简体: Noto Serif CJK SC Bold (思源宋体), SIL Open Font License 1.1",
     faceXingkai: "B 方正行楷简体: LXGW WenKai (霞鹜文楷), SIL Open Font License 1.1; "
       + "its slices are named charart WenKai, as the licence asks of a changed font",

@@ -24,11 +24,13 @@ function slicesIndex() {
   if (!index) {
     index = fetchJson("fonts/slices.json").then((data) => ({
       first: new Set(data.first),
-      faces: new Map(Object.entries(data.faces).map(([face, { slices, rest, suffix }]) => [face, {
+      faces: new Map(Object.entries(data.faces).map(([face, { slices, rest, suffix, covers }]) => [face, {
         // The rest's slices, named after where each starts.
         slices: new Set([...slices, ...rest.map((code) => "u" + code.toString(16))]),
         rest,
         suffix,
+        // A face in one slice: the runs of code points it holds.
+        covers,
       }])),
       gb: null,
     }));
@@ -42,8 +44,9 @@ slicesIndex();
 importScripts("charart.js");
 
 // The order the page's faces stand in for one another: the face asked for
-// first, then the faces nearest its style, then these.
-const FACE_ORDER = ["song", "kai", "hei"];
+// first, then the faces nearest its style, then these: the Chinese faces,
+// then those for other scripts and for emoji.
+const FACE_ORDER = ["song", "kai", "hei", "sans", "emoji"];
 const NEAREST_FACES = {
   fangsong: ["song"],
   weibei: ["song"],
@@ -132,6 +135,12 @@ async function withGb2312(index) {
     });
     index.gb = gb;
   }
+}
+
+// Whether a character is in one of the runs of code points `covers`.
+function covered(covers, c) {
+  const code = c.codePointAt(0);
+  return covers.some(([first, last]) => first <= code && code <= last);
 }
 
 // The slice of `face` a character is in, as web/make-faces cuts them; the
@@ -229,7 +238,7 @@ async function facesFor(request, state) {
     const slices = index.faces.get(face) || { slices: new Set(), rest: [] };
     const names = new Set(i === 0 ? ["c0"] : []);
     for (const c of characters) {
-      const name = sliceOf(index, slices, c);
+      const name = slices.covers ? (covered(slices.covers, c) ? "c0" : null) : sliceOf(index, slices, c);
       if (slices.slices.has(name))
         names.add(name);
     }
