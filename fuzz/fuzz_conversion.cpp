@@ -19,6 +19,7 @@
 #include "charart/formats.h"
 #include "charart/byte_sink.h"
 #include "charart/text_encoding.h"
+#include "fonts/shaping.h"
 #include "formats/xml_text.h"
 #include "text/grid.h"
 #include "text/units.h"
@@ -99,8 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int pitch = plan.pitch();
     const charart::GridLayout& grid = charart::planState(plan).grid;
     const std::size_t expectedRows = std::size_t(grid.rows() * pitch);
-    const std::size_t expectedPieces = std::size_t(grid.columns() * pitch);
-    check(plan.artSize().rows == (long long)expectedRows && plan.artSize().pieces == (long long)expectedPieces);
+    const std::size_t expectedPieces = std::size_t(plan.artSize().pieces);
+    check(plan.artSize().rows == (long long)expectedRows);
+    // A line of a script drawn as joined runs takes the runs' own widths,
+    // never more than their cells; everything else a cell a unit.
+    bool runs = false;
+    for (std::size_t pos = 0; options.grid.horizontal && pos < inputs.text.size();)
+        runs = runs || charart::drawnAsRun(charart::nextCodePoint(inputs.text, pos));
+    check(runs ? expectedPieces <= std::size_t(grid.columns() * pitch)
+               : expectedPieces == std::size_t(grid.columns() * pitch));
     // Every line's units have a cell, and every band or block at least one.
     std::size_t units = 0;
     charart::LineCursor lines(inputs.text, options.grid.splitLines);

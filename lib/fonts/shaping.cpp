@@ -160,7 +160,7 @@ int runScript(char32_t c)
         return Syriac;
     if (c >= 0x07C0 && c <= 0x07FF)
         return Nko;
-    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC))
         return Arabic;
     if (c >= 0x1800 && c <= 0x18AF)
         return Mongolian;
