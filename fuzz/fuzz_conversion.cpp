@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A line of a script drawn as joined runs takes the runs' own widths,
     // never more than their cells; everything else a cell a unit.
     bool runs = false;
-    for (std::size_t pos = 0; options.grid.horizontal && pos < inputs.text.size();)
-        runs = runs || charart::drawnAsRun(charart::nextCodePoint(inputs.text, pos));
+    for (std::size_t pos = 0; options.grid.horizontal && !runs && pos < inputs.text.size();)
+        runs = charart::drawnAsRun(charart::nextCodePoint(inputs.text, pos));
     check(runs ? expectedPieces <= std::size_t(grid.columns() * pitch)
                : expectedPieces == std::size_t(grid.columns() * pitch));
     // Every line's units have a cell, and every band or block at least one.
