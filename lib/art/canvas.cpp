@@ -133,6 +133,19 @@ std::shared_ptr<const Glyph> condensed(const Glyph& glyph, int left, int top, Sq
     return out;
 }
 
+// The placed glyph condensed onto its squeezed box, placed where it lands.
+void condense(TextLayout::Placed& placed, Squeeze across, Squeeze down)
+{
+    const Glyph& g = *placed.glyph;
+    int left = 0;
+    int top = 0;
+    std::shared_ptr<const Glyph> squeezed =
+        condensed(g, placed.pen + g.left, placed.baseline - g.top, across, down, left, top);
+    placed.pen = left - squeezed->left;
+    placed.baseline = top + squeezed->top;
+    placed.glyph = std::move(squeezed);
+}
+
 }  // namespace
 
 // Half-width faces make most pairs fit as they are; what still reaches out
@@ -158,13 +171,7 @@ void Canvas::fitInCell(TextLayout& layout)
                                            : Squeeze{-across, cell_, cell_};
         const Squeeze squeezeDown = tall ? Squeeze{ink.top, ink.bottom - ink.top, cell_}
                                          : Squeeze{-down, cell_, cell_};
-        int left = 0;
-        int top = 0;
-        std::shared_ptr<const Glyph> squeezed =
-            condensed(g, placed.pen + g.left, placed.baseline - g.top, squeezeAcross, squeezeDown, left, top);
-        placed.pen = left - squeezed->left;
-        placed.baseline = top + squeezed->top;
-        placed.glyph = std::move(squeezed);
+        condense(placed, squeezeAcross, squeezeDown);
     }
     const InkBox fitted = inkOf(layout);
     layout.reach = {std::min(0, fitted.top), std::max(font().height(), fitted.bottom)};
@@ -184,13 +191,7 @@ void Canvas::condenseAcross(TextLayout& layout, int width)
             placed.pen = across(placed.pen);
             continue;
         }
-        int left = 0;
-        int top = 0;
-        std::shared_ptr<const Glyph> squeezed =
-            condensed(g, placed.pen + g.left, placed.baseline - g.top, across, down, left, top);
-        placed.pen = left - squeezed->left;
-        placed.baseline = top + squeezed->top;
-        placed.glyph = std::move(squeezed);
+        condense(placed, across, down);
     }
     layout.width = width;
 }
