@@ -41,9 +41,9 @@ std::size_t PieceText::room(long long pieces) const
     return std::size_t(pieces) * widest + (table_ ? kEntry : 0);
 }
 
-char* PieceText::write(const MaskRow& row, char* to) const
+char* PieceText::write(const MaskRow& row, char* to, long long first) const
 {
-    const long long pieces = row.pieces();
+    const long long pieces = first < 0 ? row.pieces() : std::min(first, row.pieces());
     long long x = 0;
     if (table_) {
         const std::uint8_t* bits = row.bits().data();

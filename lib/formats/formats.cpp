@@ -74,28 +74,39 @@ private:
     std::vector<char> buffer_;
 };
 
+// The stream that encodes text for a character set other than UTF-8, or
+// none for UTF-8. Every string the rows may hold is checked here, so one
+// the output cannot hold stops the run before the first row instead of at
+// the first row that uses it.
+std::unique_ptr<EncodedStream> textStream(const ArtStyle& style, std::string_view guard = {})
+{
+    const TextEncoding encoding(style.encoding);
+    if (encoding.isUtf8())
+        return nullptr;
+    std::vector<std::pair<const char*, std::string>> fills{{"ink string", style.ink}, {"blank string", style.blank}};
+    for (const std::string& tone : style.tones)
+        fills.emplace_back("tone string", tone);
+    if (!guard.empty())
+        fills.emplace_back("chat's word joiner", std::string(guard));
+    for (const auto& [what, fill] : fills) {
+        try {
+            encoding.fromUtf8(fill);
+        } catch (const Error&) {
+            if (fill == guard)
+                throw Error(Error::Kind::Output, "the chat form needs a word joiner (U+2060), which cannot be "
+                                                 "written in " + style.encoding + "; choose another --encoding");
+            throw Error(Error::Kind::Output, "the " + std::string(what) + " \"" + fill + "\" cannot be written in " +
+                                                 style.encoding + "; choose another string or --encoding");
+        }
+    }
+    return std::make_unique<EncodedStream>(style.encoding);
+}
+
 class TextWriter : public ArtWriter {
 public:
     TextWriter(const ArtStyle& style, ByteSink& out)
-        : out_(out), line_(style.ink, style.blank, style.tones, style.lineEnding)
+        : out_(out), line_(style.ink, style.blank, style.tones, style.lineEnding), stream_(textStream(style))
     {
-        const TextEncoding encoding(style.encoding);
-        if (encoding.isUtf8())
-            return;
-        // Checked here so that a string the output cannot hold stops the run
-        // before the first row instead of at the first row that uses it.
-        std::vector<std::pair<const char*, const std::string*>> fills{{"ink", &style.ink}, {"blank", &style.blank}};
-        for (const std::string& tone : style.tones)
-            fills.emplace_back("tone", &tone);
-        for (const auto& [what, fill] : fills) {
-            try {
-                encoding.fromUtf8(*fill);
-            } catch (const Error&) {
-                throw Error(Error::Kind::Output, "the " + std::string(what) + " string \"" + *fill + "\" cannot be written in " +
-                                      style.encoding + "; choose another string or --encoding");
-            }
-        }
-        stream_ = std::make_unique<EncodedStream>(style.encoding);
     }
     void row(const MaskRow& mask) override
     {
@@ -112,6 +123,109 @@ private:
     ByteSink& out_;
     FilledLine line_;
     std::unique_ptr<EncodedStream> stream_;
+};
+
+bool startsWithTrimmed(std::string_view text)
+{
+    std::size_t pos = 0;
+    return !text.empty() && trimmedByChats(nextCodePoint(text, pos));
+}
+
+bool endsWithTrimmed(std::string_view text)
+{
+    // The last character starts at the last byte that is no UTF-8
+    // continuation byte.
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return false;
+    --start;
+    return trimmedByChats(nextCodePoint(text, start));
+}
+
+// Whether a fill string may put white space at either end of a row.
+bool mayBeTrimmed(std::string_view fill)
+{
+    return startsWithTrimmed(fill) || endsWithTrimmed(fill);
+}
+
+// The text format as a chat message (see ArtStyle::chatForm). All-blank
+// rows are held until an inked row follows, so those at the bottom are
+// never written, and each row until the next, so the last one can take
+// its guard.
+class ChatTextWriter : public ArtWriter {
+public:
+    ChatTextWriter(const ArtStyle& style, ByteSink& out)
+        : out_(out), pieces_(style.ink, style.blank, style.tones), blank_(style.blank), ending_(style.lineEnding),
+          keepTrailing_(style.keepTrailingBlanks)
+    {
+        bool guarded = mayBeTrimmed(style.ink) || mayBeTrimmed(style.blank);
+        for (const std::string& tone : style.tones)
+            guarded = guarded || mayBeTrimmed(tone);
+        stream_ = textStream(style, guarded ? kChatGuard : std::string_view());
+    }
+    void row(const MaskRow& mask) override
+    {
+        long long last = mask.pieces() - 1;
+        while (last >= 0 && !mask.ink(last))
+            --last;
+        if (last < 0) {
+            if (started_) {
+                ++blankRows_;
+                blankPieces_ = mask.pieces();
+            }
+            return;
+        }
+        if (started_) {
+            emit(held_);
+            for (; blankRows_ > 0; --blankRows_) {
+                std::string blank;
+                if (keepTrailing_)
+                    for (long long k = 0; k < blankPieces_; ++k)
+                        blank += blank_;
+                emit(blank);
+            }
+        }
+        const long long pieces = keepTrailing_ ? mask.pieces() : last + 1;
+        const std::size_t room = pieces_.room(pieces);
+        if (buffer_.size() < room)
+            buffer_.resize(room);
+        const char* end = pieces_.write(mask, buffer_.data(), pieces);
+        held_.assign(static_cast<const char*>(buffer_.data()), end);
+        if (!started_ && startsWithTrimmed(held_))
+            held_.insert(0, kChatGuard);
+        started_ = true;
+    }
+    void finish() override
+    {
+        if (started_) {
+            if (endsWithTrimmed(held_))
+                held_ += kChatGuard;
+            emit(held_);
+        }
+        if (stream_)
+            out_.write(stream_->finish());
+    }
+
+private:
+    void emit(std::string line)
+    {
+        line += ending_;
+        out_.write(stream_ ? stream_->add(line) : std::string_view(line));
+    }
+
+    ByteSink& out_;
+    PieceText pieces_;
+    std::string blank_;
+    std::string ending_;
+    bool keepTrailing_;
+    std::unique_ptr<EncodedStream> stream_;
+    std::vector<char> buffer_;
+    std::string held_;
+    bool started_ = false;
+    long long blankRows_ = 0;
+    long long blankPieces_ = 0;
 };
 
 class AnsiWriter : public ArtWriter {
@@ -450,6 +564,16 @@ long long pieceColumns(ArtFormat format, std::string_view ink, std::string_view 
     return format == ArtFormat::Ansi ? 2 : std::max(displayColumns(ink), displayColumns(blank));
 }
 
+bool trimmedByChats(char32_t c)
+{
+    // JavaScript's WhiteSpace and LineTerminator, Python's isspace() (which
+    // adds the separators U+001C to U+001F and U+0085) and Java's
+    // isWhitespace(): every character any of them trims.
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
 std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style, ByteSink& out)
 {
     switch (format) {
@@ -461,6 +585,8 @@ std::unique_ptr<ArtWriter> makeArtWriter(ArtFormat format, const ArtStyle& style
     case ArtFormat::Svg: return std::make_unique<SvgWriter>(style, out);
     case ArtFormat::Text: break;
     }
+    if (style.chatForm)
+        return std::make_unique<ChatTextWriter>(style, out);
     return std::make_unique<TextWriter>(style, out);
 }
 

@@ -1,10 +1,13 @@
 #include "charart/request.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "charart/chat_width.h"
+#include "charart/error.h"
 
 namespace charart {
 
@@ -61,6 +64,87 @@ private:
     RowSink& second_;
 };
 
+ArtStyle styleFor(const ConversionRequest& request, const ArtPlan& plan);
+
+// Counts a chat message as its writer makes it: whole rows at a time, so
+// no character is split between two writes.
+class MessageCounter final : public ByteSink {
+public:
+    explicit MessageCounter(MessageCount counting) : counting_(counting) {}
+    void write(std::string_view bytes) override
+    {
+        length_ += messageLength(bytes, counting_);
+        written_ = written_ || !bytes.empty();
+    }
+    // The last row's line ending is no part of the message: a chat
+    // trims it.
+    long long length(std::string_view lineEnding) const
+    {
+        return written_ ? length_ - messageLength(lineEnding, counting_) : 0;
+    }
+
+private:
+    MessageCount counting_;
+    long long length_ = 0;
+    bool written_ = false;
+};
+
+long long messageLengthOf(const ConversionRequest& request, const ArtPlan& plan)
+{
+    ArtStyle style = styleFor(request, plan);
+    style.encoding = "UTF-8";
+    MessageCounter counter(request.chat->counting);
+    const std::unique_ptr<ArtWriter> writer = makeArtWriter(request.format, style, counter);
+    convert(plan, *writer);
+    writer->finish();
+    return counter.length(style.lineEnding);
+}
+
+// The plan in the largest cell whose message the chat takes, from the
+// chat's own cell down to the smallest; the cell chosen with -s alone.
+// The request then holds that cell. The length is measured, not foreseen:
+// trimmed rows and wrapped bands make it no simple function of the cell.
+ArtPlan planWithinCap(FontLibrary& fonts, ConversionRequest& request)
+{
+    const ChatMessage& chat = *request.chat;
+    std::vector<int> cells{request.cellPixels};
+    if (!chat.cellChosen)
+        for (int cell = request.cellPixels - 1; cell >= kSmallestChatCell; --cell)
+            cells.push_back(cell);
+    const std::string text = request.text;
+    long long shortest = std::numeric_limits<long long>::max();
+    int shortestCell = cells.front();
+    for (const int cell : cells) {
+        ConversionRequest trial = request;
+        trial.text = text;
+        trial.cellPixels = cell;
+        ArtPlan plan = planFor(fonts, trial);
+        const long long length = messageLengthOf(trial, plan);
+        if (length <= chat.cap) {
+            request = std::move(trial);
+            return plan;
+        }
+        if (length < shortest) {
+            shortest = length;
+            shortestCell = cell;
+        }
+    }
+    const std::string cell = shortestCell > 0 ? "in " + std::to_string(shortestCell) + "-pixel cells"
+                                              : "in the size chosen";
+    throw Error(Error::Kind::Output,
+                "the art does not fit " + chat.capSetBy + "'s " + std::to_string(chat.cap) + " " +
+                    std::string(countUnit(chat.counting)) + ": at its shortest, " + cell + ", it is " +
+                    std::to_string(shortest) + "; try a shorter text" +
+                    (chat.cellChosen ? " or a smaller -s" : std::string()));
+}
+
+ArtPlan cappedPlanFor(FontLibrary& fonts, ConversionRequest& request)
+{
+    if (request.chat && request.chat->cap > 0)
+        return planWithinCap(fonts, request);
+    return planFor(fonts, request);
+}
+
 }  // namespace
 
 void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
@@ -71,12 +155,51 @@ void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
         request.cellPixels = chatCell(pieces);
 }
 
+void fitToChat(ConversionRequest& request, const ChatSettings& chat, bool sizeChosen)
+{
+    fitToChat(request, chat.choice.pieces, sizeChosen);
+    ChatMessage message;
+    message.keepTrailingBlanks = chat.keepTrailingBlanks;
+    message.cellChosen = sizeChosen;
+    if (const ChatAppEntry* app = chat.choice.app) {
+        message.cap = app->cap;
+        message.counting = app->counting;
+        message.capSetBy = std::string(app->name);
+    }
+    if (chat.limit > 0 && (message.cap == 0 || chat.limit < message.cap)) {
+        message.cap = chat.limit;
+        message.capSetBy = "--limit";
+    }
+    request.chat = std::move(message);
+}
+
+std::string messageReport(std::string_view message, std::string_view lineEnding,
+                          const std::optional<ChatMessage>& chat)
+{
+    if (!lineEnding.empty() && message.ends_with(lineEnding))
+        message.remove_suffix(lineEnding.size());
+    const MessageCount counting = chat ? chat->counting : MessageCount::CodePoints;
+    const long long length = messageLength(message, counting);
+    std::string report = std::to_string(length) + " " + std::string(countUnit(counting));
+    if (chat && chat->cap > 0)
+        report += std::string(length <= chat->cap ? ", within " : ", over ") + chat->capSetBy + "'s " +
+                  std::to_string(chat->cap);
+    return report;
+}
+
 Conversion::Conversion(FontLibrary& fonts, ConversionRequest request)
-    : request_(std::move(request)), plan_(planFor(fonts, request_))
+    : request_(std::move(request)), plan_(cappedPlanFor(fonts, request_))
 {
 }
 
 ArtStyle Conversion::style() const
+{
+    return styleFor(request_, plan_);
+}
+
+namespace {
+
+ArtStyle styleFor(const ConversionRequest& request_, const ArtPlan& plan_)
 {
     ArtStyle style;
     style.ink = request_.ink;
@@ -91,8 +214,12 @@ ArtStyle Conversion::style() const
     if (request_.format != ArtFormat::Text)
         style.colours = request_.colours;
     style.trueColour = request_.trueColour;
+    style.chatForm = request_.chat.has_value();
+    style.keepTrailingBlanks = request_.chat && request_.chat->keepTrailingBlanks;
     return style;
 }
+
+}  // namespace
 
 void Conversion::write(ByteSink& out, const KeepDrawing& keep, const ArtCopy* copy) const
 {

@@ -126,9 +126,10 @@ public:
     PieceText(std::string_view ink, std::string_view blank, std::span<const std::string> tones = {});
     // The most bytes write() may touch for a row of `pieces`.
     std::size_t room(long long pieces) const;
-    // Writes the row's text from `to`, which has room() bytes; returns the
-    // end of the text.
-    char* write(const MaskRow& row, char* to) const;
+    // Writes the text of the row's first `pieces` pieces (all, when
+    // negative) from `to`, which has room() bytes; returns the end of the
+    // text.
+    char* write(const MaskRow& row, char* to, long long pieces = -1) const;
     // The string of an ink piece of tone level `level`.
     const std::string& inkAt(int level) const;
 

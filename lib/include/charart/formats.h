@@ -78,7 +78,22 @@ struct ArtStyle {
     // and svg black on white. Text stays plain either way.
     std::optional<ArtColours> colours;
     bool trueColour = true;         // ansi: 24-bit colour, else the 256-colour palette
+    // Text written as a chat message, which the chat trims of white space
+    // at both ends before showing it: no all-blank row at the top or the
+    // bottom, each row ending at its last ink piece unless trailing blanks
+    // are kept, and a word joiner (U+2060, no white space, no width)
+    // before a first row that starts with white space and after a last row
+    // that ends with it. Other formats are not pasted into chats.
+    bool chatForm = false;
+    bool keepTrailingBlanks = false;
 };
+
+// The characters chats trim from a message's ends: JavaScript's trim(),
+// Python's str.strip() and Java's String.strip() together.
+bool trimmedByChats(char32_t c);
+
+// The guard the chat form sets against that trimming.
+inline constexpr std::string_view kChatGuard = "\u2060";
 
 // Receives the rows and writes them to a byte sink in one format. Nothing is
 // written before the first row or finish().

@@ -12,12 +12,29 @@
 
 #include "charart/art.h"
 #include "charart/byte_sink.h"
+#include "charart/chat_width.h"
 #include "charart/colours.h"
 #include "charart/font_library.h"
 #include "charart/formats.h"
 #include "charart/settings.h"
 
 namespace charart {
+
+// Art sent as a chat message: written in the chat form (see
+// ArtStyle::chatForm), and, with a cap, in the largest cell whose message
+// the chat takes.
+struct ChatMessage {
+    // The most a message may hold, counted as `counting` says; 0 for no cap.
+    long long cap = 0;
+    MessageCount counting = MessageCount::CodePoints;
+    // Who sets the cap, for messages: an app's name, or "--limit".
+    std::string capSetBy;
+    bool keepTrailingBlanks = false;
+    // The cell was chosen (-s): it is kept, and a message over the cap fails.
+    bool cellChosen = false;
+
+    bool operator==(const ChatMessage&) const = default;
+};
 
 struct ConversionRequest {
     // The text and the fill strings, UTF-8.
@@ -71,6 +88,9 @@ struct ConversionRequest {
     int scale = 1;
     bool trueColour = true;
 
+    // Set for art that is sent as a chat message (see ChatMessage).
+    std::optional<ChatMessage> chat;
+
     bool operator==(const ConversionRequest&) const = default;
 };
 
@@ -79,6 +99,27 @@ struct ConversionRequest {
 // right, wrapped at that many pieces, in the cell chatCell() gives unless
 // the size was chosen. Throws a usage Error for a chat too narrow.
 void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen);
+
+// A chat as the command line asks for it: --chat, --limit and
+// --keep-trailing.
+struct ChatSettings {
+    ChatChoice choice;
+    // A cap of the user's (--limit), counted as the app counts, or in
+    // characters without one; 0 for none.
+    long long limit = 0;
+    bool keepTrailingBlanks = false;
+};
+
+// Fits `request` to the chat as above, and makes it a chat message:
+// written in the chat form, capped by the app's cap and the limit, the
+// smaller.
+void fitToChat(ConversionRequest& request, const ChatSettings& chat, bool sizeChosen);
+
+// A message's length as its chat counts it, and whether it fits: "479
+// characters, within discord's 2000". `message` is the art as sent, UTF-8;
+// the line ending after its last row is no part of it.
+std::string messageReport(std::string_view message, std::string_view lineEnding,
+                          const std::optional<ChatMessage>& chat);
 
 // The same rows in another form, written alongside the art: the command
 // line's --copy, which puts what a pipe would get on the clipboard.
