@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <clocale>
@@ -140,8 +141,15 @@ void writeArt(const cli::Options& options, const cli::Destination& where, const 
     if (image)
         image->commit();
     out.commit();
-    if (copy)
-        complain(copy->copy(conversion.plan().artSize().rows));
+    if (copy) {
+        // The chat form drops rows, so the rows copied are counted; other
+        // formats hold the plan's.
+        const bool text = chatForm->format == ArtFormat::Text;
+        const long long rows = text ? std::count(copy->bytes().begin(), copy->bytes().end(), '\n')
+                                    : conversion.plan().artSize().rows;
+        complain(copy->copy(rows) + ": " +
+                 messageReport(copy->bytes(), chatForm->style.lineEnding, conversion.request().chat));
+    }
 }
 
 // A standard stream the caller closed is held by /dev/null opened the wrong

@@ -38,6 +38,42 @@ std::string chatWidthNames()
     return listed(kChatWidthTable, [](const ChatWidthEntry& e) { return std::string(e.name); }, "or");
 }
 
+namespace {
+
+std::string appNames()
+{
+    return listed(kChatAppTable, [](const ChatAppEntry& e) { return std::string(e.name); }, "or");
+}
+
+std::string capText(const ChatAppEntry& e)
+{
+    return std::to_string(e.cap) + " " + std::string(countUnit(e.counting));
+}
+
+}  // namespace
+
+std::string chatAppLines()
+{
+    std::string lines = "Chat apps for --chat APP: its width in pieces a line, and the most a message\n"
+                        "holds (a line break counts; X weighs CJK characters, ■ and U+3000 two):\n";
+    for (const ChatAppEntry& e : kChatAppTable) {
+        std::string line = "  " + std::string(e.name);
+        line.resize(12, ' ');
+        line += std::to_string(e.pieces) + " a line, " + capText(e);
+        lines += line + "\n";
+    }
+    return lines;
+}
+
+std::string chatAppTable()
+{
+    std::string table = "| --chat | app | pieces a line | the most a message holds |\n|---|---|---|---|\n";
+    for (const ChatAppEntry& e : kChatAppTable)
+        table += "| `" + std::string(e.name) + "` | " + std::string(e.meaning) + " | " + std::to_string(e.pieces) +
+                 " | " + capText(e) + " |\n";
+    return table;
+}
+
 std::string formatNames()
 {
     return listed(kFormatTable, [](const FormatEntry& e) { return std::string(e.name); }, "or");
@@ -75,6 +111,10 @@ std::vector<ValueChoice> chatChoices()
     for (const ChatWidthEntry& entry : kChatWidthTable)
         choices.push_back({std::string(entry.name), std::to_string(entry.pieces) + " characters, " +
                                                         std::string(entry.meaning)});
+    for (const ChatAppEntry& entry : kChatAppTable)
+        choices.push_back({std::string(entry.name), std::string(entry.meaning) + ", " +
+                                                        std::to_string(entry.pieces) + " characters, at most " +
+                                                        capText(entry)});
     return choices;
 }
 
@@ -152,19 +192,44 @@ std::vector<OptionRow> makeOptions()
          "line is a column of cells, top to bottom, and the columns run right to left with the first line "
          "rightmost, as vertical Chinese is written."},
         {OptionId::Chat, '\0', "chat", "WIDTH",
-         "art that fits a chat: " + chatWidthNames() + ", or N full-width characters a line",
+         "art that fits a chat: " + chatWidthNames() + ", an app (" + appNames() +
+             "), or N full-width characters a line; sent as a chat message",
          "Make art that fits a chat whose lines hold WIDTH full-width characters: " +
              listed(kChatWidthTable, [](const ChatWidthEntry& e) {
                  return std::string(e.name) + " (" + std::to_string(e.pieces) + ", " + std::string(e.meaning) + ")";
              }, "or") +
-             ", or a number from " + std::to_string(kSmallestChatCell) + ". Each line of the text becomes a "
+             ", a chat app's name, or a number from " + std::to_string(kSmallestChatCell) + ". Each line of the text becomes a "
              "band of cells, left to right (as -H), wrapped into bands no wider than WIDTH pieces (as -w, "
              "counting pieces rather than columns); unless -s is given, the cell is the largest up to size "
              "A's that fits WIDTH at least once, a pixel cell of WIDTH pixels below 18. phone is a message "
              "bubble on a 390-pixel phone at a 17-pixel font, desktop a chat window's message column, both "
-             "measured in Chromium (bench/chat_widths.py). Pasted into the chat, no row wraps. With -w it is "
-             "a usage error.",
+             "measured in Chromium (bench/chat_widths.py). Pasted into the chat, no row wraps. An app gives a width and "
+             "the most a message holds, and the art takes the largest cell whose message fits both: " +
+             listed(kChatAppTable, [](const ChatAppEntry& e) {
+                 return std::string(e.name) + " (" + std::to_string(e.pieces) + " a line, " + capText(e) + ")";
+             }, "and") +
+             "; a line break counts one, LINE counts UTF-16 code units and X weighs CJK characters, ■ and U+3000 "
+             "two. Chats trim white space, U+3000 included, from both ends of a message, so the art is "
+             "written as a message that arrives the same: no all-blank row at the top or the bottom, each row "
+             "ending at its last ink piece (a chat's bubble is left-aligned, so nothing moves; --keep-trailing "
+             "keeps the blanks), and a word joiner (U+2060, no white space and no width, so every piece keeps "
+             "its one em) before a first row that starts with white space and after a last row that ends with "
+             "it. The text format only; pipes and files get the same. With -w it is a usage error.",
          chatChoices},
+        {OptionId::Limit, '\0', "limit", "N",
+         "the most a --chat message may hold, counted as the app counts (else in characters)",
+         "With --chat, the most the message may hold: counted as the app named counts (see --chat), or "
+         "else in characters (Unicode code points), a line break between rows counting one. The art takes "
+         "the largest cell whose message fits, down to a pixel cell of " + std::to_string(kSmallestChatCell) +
+             " pixels; a limit at or above the art's length changes nothing. With an app, the smaller of its "
+             "cap and N holds. When even the shortest art does not fit, the run fails with status 1, saying "
+             "how long that art is. With -s the cell is kept, and a message over N fails. Without --chat it is "
+             "a usage error."},
+        {OptionId::KeepTrailing, '\0', "keep-trailing", "",
+         "with --chat, keep the blanks after each row's last ink piece",
+         "With --chat, keep each row's blanks after its last ink piece, and the blank rows between bands, "
+         "so that every row has the same number of pieces (the last row is still guarded against the chat's "
+         "trimming). Without --chat it is a usage error."},
         {OptionId::Width, 'w', "width", "COLUMNS", "most display columns a row may take (0: no limit)",
          "The most display columns a row of art may take, each pixel counting as the wider of the two fill "
          "strings in the current locale (■ takes 1 column, the ideographic space 2), or as 2 for --format "
@@ -252,7 +317,8 @@ std::vector<OptionRow> makeOptions()
          "On Wayland it goes through wl-copy, on X11 through xclip or else xsel, which serve it after the "
          "program has exited; over SSH, or with neither, through the terminal's OSC 52 sequence, which most "
          "terminals put on the clipboard of the machine they run on. A line on standard error says how many "
-         "rows were copied and how. With no clipboard to reach, the run fails with status 1 before any art "
+         "rows were copied and how, and how long the message is: in characters, or as the --chat app counts, "
+         "and then whether it fits the app's cap or --limit. With no clipboard to reach, the run fails with status 1 before any art "
          "is written. The art still goes to standard output, or to the --output file."},
         {OptionId::BackgroundFile, 'b', "background", "FILE",
          "draw on this picture (BMP, PNG, JPEG, GIF or WebP) instead of a blank surface",

@@ -16,6 +16,8 @@ enum class OptionId {
     Size,
     Horizontal,
     Chat,
+    Limit,
+    KeepTrailing,
     Width,
     Foreground,
     Background,
@@ -79,6 +81,10 @@ std::string sizeLetters();
 std::string sizePoints();
 std::string formatNames();
 std::string chatWidthNames();
+// The chat apps --chat knows, each with its width and cap, for --help.
+std::string chatAppLines();
+// The same as a Markdown table, for the README.
+std::string chatAppTable();
 std::string ditherNames();
 
 // `table`'s entries as `name` gives them, in a list ending "… or z"

@@ -184,7 +184,7 @@ std::string helpText()
         line.resize(std::max(line.size() + 1, kSummaryColumn), ' ');
         help += wrappedUnder(line, option.summary);
     }
-    return help + "\n" + kHelpExitStatus;
+    return help + "\n" + chatAppLines() + "\n" + kHelpExitStatus;
 }
 
 const OptionBinder::Take& OptionBinder::take(OptionId id) const
@@ -290,13 +290,19 @@ void LayoutOptions::bind(OptionBinder& binder)
 {
     binder.flag(OptionId::Horizontal, horizontal);
     binder.value(OptionId::Width, [this](const std::string& value) { width = parseWidth(value); });
-    binder.value(OptionId::Chat, [this](const std::string& value) { chat = chatWidthOf(value, "--chat"); });
+    binder.value(OptionId::Chat, [this](const std::string& value) { chat = chatChoiceOf(value, "--chat"); });
+    binder.value(OptionId::Limit, [this](const std::string& value) { limit = messageLimitOf(value, "--limit"); });
+    binder.flag(OptionId::KeepTrailing, keepTrailing);
 }
 
 void LayoutOptions::postParse() const
 {
     if (chat && width)
         throw usageError("--chat sets the width in characters; leave out -w");
+    if (!chat && limit > 0)
+        throw usageError("--limit caps a chat message; add --chat");
+    if (!chat && keepTrailing)
+        throw usageError("--keep-trailing keeps blanks a chat message drops; add --chat");
 }
 
 void PictureGroup::bind(OptionBinder& binder)

@@ -78,7 +78,9 @@ struct FontOptions {
 struct LayoutOptions {
     bool horizontal = false;
     std::optional<long long> width;    // display columns; unset: the terminal's
-    std::optional<long long> chat;     // --chat: full-width characters a chat line holds
+    std::optional<ChatChoice> chat;    // --chat: full-width characters a chat line holds, and its app
+    long long limit = 0;               // --limit: the most a chat message may hold; 0 for none
+    bool keepTrailing = false;         // --keep-trailing
     void bind(OptionBinder& binder);
     void postParse() const;
 };

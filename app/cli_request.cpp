@@ -125,7 +125,9 @@ ConversionRequest requestFor(const Options& options, const Destination& where, c
     // --chat lays each line out as a band of cells, wrapped at the chat's
     // width in pieces, in a cell that fits it unless -s chose one.
     if (options.layout.chat)
-        fitToChat(request, *options.layout.chat, options.font.sizeGiven);
+        fitToChat(request,
+                  ChatSettings{*options.layout.chat, options.layout.limit, options.layout.keepTrailing},
+                  options.font.sizeGiven);
     request.picture = options.picture.file.value_or("");
     request.fit = options.picture.fit;
     request.threshold = options.picture.threshold;

@@ -37,6 +37,7 @@ public:
 
     // Where the copy's bytes go.
     ByteSink& sink() { return bytes_; }
+    const std::string& bytes() const { return bytes_.bytes(); }
     // Puts the copy on the clipboard; returns the line that tells the user
     // so.
     std::string copy(long long rows);
