@@ -66,6 +66,13 @@ private:
 
 ArtStyle styleFor(const ConversionRequest& request, const ArtPlan& plan);
 
+// "x's cap of 280 weighted characters", "the --limit of 300 characters".
+std::string capPhrase(const ChatMessage& chat)
+{
+    const std::string figure = std::to_string(chat.cap) + " " + std::string(countUnit(chat.counting));
+    return chat.capSetBy == "--limit" ? "the --limit of " + figure : chat.capSetBy + "'s cap of " + figure;
+}
+
 // Counts a chat message as its writer makes it: whole rows at a time, so
 // no character is split between two writes.
 class MessageCounter final : public ByteSink {
@@ -132,8 +139,7 @@ ArtPlan planWithinCap(FontLibrary& fonts, ConversionRequest& request)
     const std::string cell = shortestCell > 0 ? "in " + std::to_string(shortestCell) + "-pixel cells"
                                               : "in the size chosen";
     throw Error(Error::Kind::Output,
-                "the art does not fit " + chat.capSetBy + "'s " + std::to_string(chat.cap) + " " +
-                    std::string(countUnit(chat.counting)) + ": at its shortest, " + cell + ", it is " +
+                "the art does not fit " + capPhrase(chat) + ": at its shortest, " + cell + ", it is " +
                     std::to_string(shortest) + "; try a shorter text" +
                     (chat.cellChosen ? " or a smaller -s" : std::string()));
 }
@@ -182,8 +188,7 @@ std::string messageReport(std::string_view message, std::string_view lineEnding,
     const long long length = messageLength(message, counting);
     std::string report = std::to_string(length) + " " + std::string(countUnit(counting));
     if (chat && chat->cap > 0)
-        report += std::string(length <= chat->cap ? ", within " : ", over ") + chat->capSetBy + "'s " +
-                  std::to_string(chat->cap);
+        report += std::string(length <= chat->cap ? ", within " : ", over ") + capPhrase(*chat);
     return report;
 }
 

@@ -116,7 +116,7 @@ struct ChatSettings {
 void fitToChat(ConversionRequest& request, const ChatSettings& chat, bool sizeChosen);
 
 // A message's length as its chat counts it, and whether it fits: "479
-// characters, within discord's 2000". `message` is the art as sent, UTF-8;
+// characters, within discord's cap of 2000 characters". `message` is the art as sent, UTF-8;
 // the line ending after its last row is no part of it.
 std::string messageReport(std::string_view message, std::string_view lineEnding,
                           const std::optional<ChatMessage>& chat);
