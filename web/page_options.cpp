@@ -58,7 +58,7 @@ void addPageOptions(ConversionRequest& request, const PageOptions& options)
     if (!options.chat.empty()) {
         if (request.width)
             throw usage("--chat sets the width in characters; leave out -w");
-        fitToChat(request, chatWidthOf(options.chat, "--chat"), false);
+        fitToChat(request, ChatSettings{chatChoiceOf(options.chat, "--chat")}, false);
     }
     const bool pictureAsked = options.fit || !options.threshold.empty() || !options.dither.empty() ||
                               options.outline || options.invert;
