@@ -753,6 +753,41 @@ TEST_F(Cli, HelpFitsEightyColumns)
     EXPECT_GE(continued, 1);
 }
 
+// --chat sends the art as a chat message; without it the bytes stay as
+// they were. A cap no cell fits fails with the shortest art's length.
+TEST_F(Cli, ChatArtIsAMessageThatFitsOrSaysWhyNot)
+{
+    const CliResult plain = run({"你"});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(lines(plain.out).front(), [] {
+        std::string blank;
+        for (int k = 0; k < 18; ++k)
+            blank += "\u3000";
+        return blank;
+    }());
+    const CliResult chat = run({"--chat", "discord", "你"});
+    ASSERT_EQ(chat.status, 0) << chat.err;
+    EXPECT_TRUE(chat.out.starts_with("\u2060\u3000")) << chat.out;
+    EXPECT_EQ(chat.err, "");
+    for (const std::string& row : lines(chat.out)) {
+        EXPECT_FALSE(row.ends_with("\u3000")) << row;
+        EXPECT_NE(row.find("■"), std::string::npos) << row;
+    }
+    const CliResult tooLong = run({"--chat", "x", "墨韵书坊"});
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_EQ(tooLong.out, "");
+    EXPECT_NE(tooLong.err.find("does not fit x's cap of 280 weighted characters: at its shortest, in "),
+              std::string::npos)
+        << tooLong.err;
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--limit", "100", "你"}, {"--keep-trailing", "你"}, {"--chat", "discord", "--limit", "0", "你"},
+             {"--chat", "twitter", "你"}}) {
+        const CliResult refused = run(wrong);
+        EXPECT_EQ(refused.status, 2) << wrong[0];
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
 // Every row of the option table is an option the parser knows, takes a
 // value exactly when the row names one, and has its line in --help.
 TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
@@ -776,6 +811,8 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit ||
                  option.id == OptionId::Dither || option.id == OptionId::Invert || option.id == OptionId::Outline)
             format = {"-b", "picture.png"};
+        else if (option.id == OptionId::Limit || option.id == OptionId::KeepTrailing)
+            format = {"--chat", "phone"};
         for (std::vector<std::string> arguments : spellings) {
             arguments.insert(arguments.begin(), format.begin(), format.end());
             if (takesValue) {
