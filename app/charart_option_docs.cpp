@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "cli_option_table.h"
 #include "completion_scripts.h"
 #include "option_docs.h"
 
 namespace {
 
 const char* const kUsage =
-    "Usage: charart-option-docs bash|zsh|fish|readme OUTPUT\n"
+    "Usage: charart-option-docs bash|zsh|fish|readme|readme-apps OUTPUT\n"
     "       charart-option-docs man OUTPUT TEMPLATE.scd\n";
 
 }  // namespace
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
         text = fishCompletion();
     } else if (kind == "readme") {
         text = readmeOptionTable();
+    } else if (kind == "readme-apps") {
+        text = chatAppTable();
     } else if (kind == "man") {
         std::ifstream in(argv[3], std::ios::binary);
         if (!in) {

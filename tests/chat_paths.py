@@ -174,10 +174,26 @@ class Copy(unittest.TestCase):
                     self.assertEqual(run.returncode, 0, run.stderr)
                     self.assertEqual(run.stdout, expected)
                     rows = expected.count(b"\n")
-                    self.assertEqual(run.stderr.decode(), "charart-cli: copied %d rows with xclip\n" % rows)
+                    length = len(expected.decode()) - len("\r\n" if "--crlf" in arguments else "\n")
+                    self.assertEqual(run.stderr.decode(),
+                                     "charart-cli: copied %d rows with xclip: %d characters\n" % (rows, length))
                     pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env,
                                             capture_output=True, timeout=30)
                     self.assertEqual(pasted.stdout, expected)
+            # A chat app's message is told as the app counts it, and whether
+            # it fits the app's cap.
+            for arguments, said in [
+                (["--chat", "wechat", "山"], "characters, within wechat's cap of 1000 characters"),
+                (["--chat", "line", "你好"], "UTF-16 units, within line's cap of 5000 UTF-16 units"),
+                (["--chat", "desktop", "--limit", "900", "墨韵书坊"], "characters, within the --limit of 900 characters"),
+            ]:
+                with self.subTest(arguments=arguments):
+                    expected = piped(arguments).stdout
+                    run = piped(["--copy"] + arguments, env)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.stdout, expected)
+                    self.assertEqual(run.stderr.decode(), "charart-cli: copied %d rows with xclip: %d %s\n" % (
+                        expected.count(b"\n"), len(expected.decode()) - 1, said))
             # -o sends the art to its file; the clipboard has it all the same.
             out = os.path.join(self.folder, "art.txt")
             run = piped(["--copy", "-o", out, "墨"], env)
@@ -200,7 +216,8 @@ class Copy(unittest.TestCase):
                 sequences = re.findall(rb"\x1b\]52;c;([A-Za-z0-9+/=]*)\x07", screen)
                 self.assertEqual(len(sequences), 1, screen[-200:])
                 self.assertEqual(base64.b64decode(sequences[0]), expected)
-                self.assertEqual(errors, "charart-cli: copied 36 rows with the terminal (OSC 52)\n")
+                self.assertEqual(errors, "charart-cli: copied 36 rows with the terminal (OSC 52): %d characters\n"
+                                 % (len(expected.decode()) - 1))
                 # The screen still shows the art, in the terminal's strings.
                 self.assertEqual(ESCAPES.sub("", screen.decode()).count("\n"), 36)
 
@@ -250,18 +267,18 @@ class ChatWidths(unittest.TestCase):
         ]
         for arguments, width, cell in cases:
             with self.subTest(arguments=arguments):
-                run = piped(arguments)
+                run = piped(arguments + ["--keep-trailing"])
                 self.assertEqual(run.returncode, 0, run.stderr)
-                rows = run.stdout.decode().split("\n")
+                rows = run.stdout.decode().replace(JOINER, "").split("\n")
                 self.assertEqual(rows.pop(), "")
-                self.assertEqual(len(rows) % cell, 0)
                 widths = {len(row) for row in rows}
                 self.assertEqual(len(widths), 1)
                 self.assertLessEqual(widths.pop(), width)
                 self.assertLessEqual(set("".join(rows)), {"■", "\u3000"})
         # A wrapped line keeps every character: 墨韵书坊 in a 15-piece chat
-        # is four bands of one cell.
-        self.assertEqual(len(piped(["--chat", "phone", "墨韵书坊"]).stdout.decode().split("\n")) - 1, 4 * 15)
+        # is four bands of one cell, as -H lays it out in 15 pieces.
+        self.assertEqual(piped(["--chat", "phone", "墨韵书坊"]).stdout.decode(),
+                         chat_form(piped(["-H", "-w", "30", "-s", "15px", "墨韵书坊"]).stdout.decode()))
 
     def test_refused_widths_and_cells(self):
         for arguments in [["--chat", "11"], ["--chat", "tablet"], ["--chat", "phone", "-w", "30"],
@@ -271,6 +288,124 @@ class ChatWidths(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stdout, b"")
                 self.assertTrue(run.stderr.startswith(b"charart-cli: "), run.stderr)
+
+
+JOINER = "\u2060"
+# What JavaScript's trim(), Python's strip() and Java's strip() take for
+# white space, together.
+TRIMMED = set("\t\n\v\f\r\x1c\x1d\x1e\x1f \x85\xa0\u1680\u2028\u2029\u202f\u205f\u3000\ufeff") | {
+    chr(c) for c in range(0x2000, 0x200B)}
+
+
+def chat_form(art, blank="\u3000", keep_trailing=False):
+    """The art as a chat message, worked out here on its own: no all-blank
+    rows at either end, each row ending at its last ink piece, and a word
+    joiner against a trim at either end."""
+    rows = art.split("\n")[:-1]
+    inked = [k for k, row in enumerate(rows) if row.replace(blank, "")]
+    if not inked:
+        return ""
+    rows = rows[inked[0]:inked[-1] + 1]
+    if not keep_trailing:
+        rows = [row.rstrip(blank) for row in rows]
+    if rows[0][:1] in TRIMMED:
+        rows[0] = JOINER + rows[0]
+    if rows[-1][-1:] in TRIMMED:
+        rows[-1] += JOINER
+    return "\n".join(rows) + "\n"
+
+
+# A chat's bubble: the message trimmed as the chat trims it, shown in a
+# CJK face; each piece's place and advance, in ems, and whether the trim
+# changed anything.
+BUBBLE = """<!doctype html><meta charset="utf-8">
+<style>
+body { margin: 0; background: #e5ddd5; }
+.bubble { display: inline-block; margin: 12px; padding: 6px 9px; border-radius: 8px; background: #dcf8c6;
+  font: 16px FAMILY; line-height: 1.25; white-space: pre-wrap; text-align: left; }
+</style>
+<div class="bubble"></div>
+<script>
+const sent = SENT;
+const shown = sent.trim();
+const bubble = document.querySelector(".bubble");
+bubble.textContent = shown;
+const text = bubble.firstChild, range = document.createRange();
+const left = (i) => { range.setStart(text, i); range.setEnd(text, i + 1); return range.getBoundingClientRect(); };
+const origin = bubble.getBoundingClientRect().left + parseFloat(getComputedStyle(bubble).paddingLeft);
+const pieces = [];
+let row = 0, column = 0;
+for (let i = 0; i < shown.length; ++i) {
+  const c = shown[i];
+  if (c === "\\n") { ++row; column = 0; continue; }
+  if (c === "\\u2060") continue;
+  const box = left(i);
+  pieces.push([row, column++, (box.left - origin) / 16, box.width / 16]);
+}
+const out = document.createElement("output"); out.id = "measured";
+out.textContent = JSON.stringify({unchanged: shown === sent.replace(/\\n$/, ""), pieces});
+document.body.appendChild(out);
+</script>"""
+
+
+class ChatMessages(unittest.TestCase):
+    """--chat art arrives as sent: the chat's trim takes nothing from it,
+    and every piece keeps its one em, so columns line up."""
+
+    CASES = [
+        ["--chat", "phone", "你好"],
+        ["--chat", "wechat", "山"],
+        ["--chat", "discord", "春眠不觉晓\n处处闻啼鸟"],
+        ["--chat", "telegram", "--keep-trailing", "一二"],
+        ["--chat", "line", "Hi 你好"],
+        ["--chat", "desktop", "--limit", "500", "墨韵书坊"],
+        ["--chat", "x", "一"],
+        ["--chat", "20", "--fg", "##", "--bg", "  ", "永"],
+    ]
+
+    def test_the_chat_form_is_the_plain_art_trimmed(self):
+        cases = [
+            (["--chat", "phone", "墨韵书坊"], ["-H", "-w", "30", "-s", "15px", "墨韵书坊"], {}),
+            (["--chat", "desktop", "--keep-trailing", "你好\n世界"], ["-H", "-w", "80", "-s", "18px", "你好\n世界"],
+             {"keep_trailing": True}),
+            (["--chat", "20", "--fg", "#", "--bg", ".", "Hi"], ["-H", "-w", "20", "-s", "18px", "--fg", "#",
+                                                               "--bg", ".", "Hi"], {"blank": "."}),
+            (["--chat", "phone", "--fg", "##", "--bg", "  ", "人"], ["-H", "-w", "30", "-s", "15px", "--fg", "##",
+                                                                   "--bg", "  ", "人"], {"blank": "  "}),
+        ]
+        for chat, plain, form in cases:
+            with self.subTest(chat=chat):
+                run = piped(chat)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.decode(), chat_form(piped(plain).stdout.decode(), **form))
+
+    def test_python_strip_leaves_the_message_as_sent(self):
+        for arguments in self.CASES:
+            with self.subTest(arguments=arguments):
+                run = piped(arguments)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                message = run.stdout.decode()[:-1]
+                self.assertTrue(message)
+                self.assertEqual(message.strip(), message)
+
+    def test_a_bubble_in_chromium_shows_every_piece_one_em_where_it_was_sent(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for family in ["Noto Sans CJK SC", "WenQuanYi Zen Hei"]:
+                for arguments in self.CASES:
+                    if "##" in arguments:
+                        continue  # ASCII pairs are half an em each, and line up as pairs
+                    with self.subTest(family=family, arguments=arguments):
+                        sent = piped(arguments).stdout.decode()
+                        page = os.path.join(folder, "bubble.html")
+                        with open(page, "w", encoding="utf-8") as out:
+                            out.write(BUBBLE.replace("FAMILY", json.dumps(family)).replace("SENT", json.dumps(sent)))
+                        measured, chromium_errors = output_of_page(folder, page, "measured")
+                        self.assertIsNotNone(measured, chromium_errors)
+                        self.assertTrue(measured["unchanged"])
+                        self.assertTrue(measured["pieces"])
+                        for row, column, left, width in measured["pieces"]:
+                            self.assertAlmostEqual(width, 1, delta=0.01, msg=(row, column))
+                            self.assertAlmostEqual(left, column, delta=0.02, msg=(row, column))
 
 
 class NoTextOnATerminal(unittest.TestCase):
