@@ -67,6 +67,8 @@ sort > "$work/expected" <<FILES
 /usr/share/charart/charart-half-width.conf
 /usr/share/doc/charart/changelog.gz
 /usr/share/doc/charart/copyright
+/usr/share/doc/charart/examples/portrait.jpg
+/usr/share/doc/charart/examples/sun.jpg
 /usr/share/fish/vendor_completions.d/charart-cli.fish
 /usr/share/icons/hicolor/64x64/apps/charart.png
 /usr/share/icons/hicolor/scalable/apps/charart.svg
