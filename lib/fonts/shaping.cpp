@@ -145,7 +145,8 @@ bool drawsByCharacter(std::string_view unit)
 int runScript(char32_t c)
 {
     enum { Other, Hebrew, Arabic, Syriac, Nko, Mongolian, HanifiRohingya, ArabicDigits, NkoDigits, MongolianDigits,
-           HanifiRohingyaDigits };
+           HanifiRohingyaDigits, Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu, Kannada, Malayalam,
+           Sinhala, Thai, Lao, Tibetan, Myanmar, Khmer };
     if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))
         return ArabicDigits;
     if (c >= 0x07C0 && c <= 0x07C9)
@@ -166,6 +167,28 @@ int runScript(char32_t c)
         return Mongolian;
     if (c >= 0x10D00 && c <= 0x10D3F)
         return HanifiRohingya;
+    // The scripts whose letters stack and reorder: each of India's blocks
+    // of 128 (Devanagari to Malayalam), then Sinhala to Tibetan, written
+    // left to right with their own digits.
+    if (c >= 0x0900 && c <= 0x0D7F) {
+        static constexpr int kIndic[] = {Devanagari, Bengali, Gurmukhi, Gujarati, Oriya,
+                                         Tamil, Telugu, Kannada, Malayalam};
+        return kIndic[(c - 0x0900) / 0x80];
+    }
+    if (c >= 0xA8E0 && c <= 0xA8FF)
+        return Devanagari;
+    if (c >= 0x0D80 && c <= 0x0DFF)
+        return Sinhala;
+    if (c >= 0x0E00 && c <= 0x0E7F)
+        return Thai;
+    if (c >= 0x0E80 && c <= 0x0EFF)
+        return Lao;
+    if (c >= 0x0F00 && c <= 0x0FFF)
+        return Tibetan;
+    if ((c >= 0x1000 && c <= 0x109F) || (c >= 0xA9E0 && c <= 0xA9FF) || (c >= 0xAA60 && c <= 0xAA7F))
+        return Myanmar;
+    if ((c >= 0x1780 && c <= 0x17FF) || (c >= 0x19E0 && c <= 0x19FF))
+        return Khmer;
     return Other;
 }
 

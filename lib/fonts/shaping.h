@@ -57,7 +57,10 @@ bool prefersColourGlyph(char32_t c);
 // Whether the character belongs to a script that a line draws as one shaped
 // run rather than a cell a letter: those whose letters join (Arabic,
 // Syriac, N'Ko, Mongolian), and Hebrew, whose letters sit as close as
-// theirs and are read in the same direction.
+// theirs and are read in the same direction; and those whose letters
+// stack, reorder and join into syllables (Devanagari and the other Indic
+// scripts, Sinhala, Thai, Lao, Tibetan, Myanmar, Khmer), which a cell a
+// cluster pulls apart.
 // Characters of one such script share a number, other than 0, and its
 // digits, which run left to right, another; any other character is 0.
 int runScript(char32_t c);
