@@ -98,8 +98,6 @@ class Clusters(unittest.TestCase):
     def test_each_cluster_is_one_unit(self):
         table = [
             ("e\u0301", DEJAVU),  # e and a combining acute
-            ("\u0e17\u0e35\u0e48", THAI),  # ที่
-            ("\u0915\u094d\u0937\u093f", DEVANAGARI),  # क्षि
             ("\u1100\u1161\u11a8", CJK),  # 각 in jamo
             ("\U0001f468\u200d\U0001f469\u200d\U0001f467", EMOJI),  # a family
             ("\U0001f1e8\U0001f1f3", EMOJI),  # a flag
@@ -137,6 +135,44 @@ class Clusters(unittest.TestCase):
                     r = run(["-H", "-w", "80", "--fg", fill, "--bg", "  "], "墨墨", folder)
                     self.assertEqual(r.returncode, 0, r.stderr)
                     self.assertEqual(len(r.stdout.decode().splitlines()), 18)
+
+
+class StackingScripts(unittest.TestCase):
+    """Devanagari, Thai and the like stack and join their letters: a line
+    of them is shaped as a run and takes its advance, as hb-view draws it;
+    in a column each cluster keeps a cell."""
+
+    TABLE = [
+        ("\u0e17\u0e35\u0e48", THAI),  # ที่, one cluster
+        ("\u0915\u094d\u0937\u093f", DEVANAGARI),  # क्षि, one cluster
+        ("नमस्ते दुनिया", DEVANAGARI),
+        ("हिन्दी समाचार", DEVANAGARI),
+        ("สวัสดีครับ", THAI),
+        ("ภาษาไทย", THAI),
+    ]
+
+    def test_a_line_is_shaped_as_hb_view_shapes_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for text, font in self.TABLE:
+                with self.subTest(text=text):
+                    rows = rows_of(["-f", font], text, folder)
+                    self.assertEqual(len({len(row) for row in rows}), 1)
+                    self.assertLessEqual(abs(len(rows[0]) - advance(font, text, folder)), 1)
+                    self.assertTrue(ink_of_rows(rows), "the line draws")
+                    # A lone cluster is too small a shape for the measure:
+                    # a pixel of a mark's place weighs too much.
+                    if len(text) > 4:
+                        self.assertGreaterEqual(overlap(ink_of_rows(rows), hb_view_ink(font, text, folder)), 0.85)
+
+    def test_in_a_column_each_cluster_keeps_its_cell(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for text, font in self.TABLE[:2]:
+                with self.subTest(text=text):
+                    r = run(["-s", SIZE, "--fg", "#", "--bg", ".", "-f", font], text, folder)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    rows = r.stdout.decode().splitlines()
+                    self.assertEqual((len(rows), {len(row) for row in rows}), (PITCH, {PITCH}))
+                    self.assertTrue(ink_of_rows(rows), "the cluster draws")
 
 
 class RightToLeft(unittest.TestCase):
