@@ -54,7 +54,12 @@ std::string capText(const ChatAppEntry& e)
 
 std::string chatAppLines()
 {
-    std::string lines = "Chat apps for --chat APP: its width in pieces a line, and the most a message\n"
+    std::string lines = "With --chat the art is a message a chat's trim leaves as it is: no blank row at\n"
+                        "the top or the bottom, each row ending at its last ink piece (--keep-trailing\n"
+                        "keeps the blanks), and a word joiner (U+2060, no width) before a first row\n"
+                        "that starts with a blank and after a last row that ends with one.\n"
+                        "\n"
+                        "Chat apps for --chat APP: its width in pieces a line, and the most a message\n"
                         "holds (a line break counts; X weighs CJK characters, ■ and U+3000 two):\n";
     for (const ChatAppEntry& e : kChatAppTable) {
         std::string line = "  " + std::string(e.name);

@@ -101,7 +101,8 @@ long long messageLengthOf(const ConversionRequest& request, const ArtPlan& plan)
     ArtStyle style = styleFor(request, plan);
     style.encoding = "UTF-8";
     MessageCounter counter(request.chat->counting);
-    const std::unique_ptr<ArtWriter> writer = makeArtWriter(request.format, style, counter);
+    // The message is the text, whatever format the art is also written in.
+    const std::unique_ptr<ArtWriter> writer = makeArtWriter(ArtFormat::Text, style, counter);
     convert(plan, *writer);
     writer->finish();
     return counter.length(style.lineEnding);
