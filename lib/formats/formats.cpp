@@ -86,17 +86,20 @@ std::unique_ptr<EncodedStream> textStream(const ArtStyle& style, std::string_vie
     std::vector<std::pair<const char*, std::string>> fills{{"ink string", style.ink}, {"blank string", style.blank}};
     for (const std::string& tone : style.tones)
         fills.emplace_back("tone string", tone);
-    if (!guard.empty())
-        fills.emplace_back("chat's word joiner", std::string(guard));
     for (const auto& [what, fill] : fills) {
         try {
             encoding.fromUtf8(fill);
         } catch (const Error&) {
-            if (fill == guard)
-                throw Error(Error::Kind::Output, "the chat form needs a word joiner (U+2060), which cannot be "
-                                                 "written in " + style.encoding + "; choose another --encoding");
             throw Error(Error::Kind::Output, "the " + std::string(what) + " \"" + fill + "\" cannot be written in " +
                                                  style.encoding + "; choose another string or --encoding");
+        }
+    }
+    if (!guard.empty()) {
+        try {
+            encoding.fromUtf8(guard);
+        } catch (const Error&) {
+            throw Error(Error::Kind::Output, "a chat message needs a word joiner (U+2060), which cannot be written "
+                                             "in " + style.encoding + "; choose another --encoding");
         }
     }
     return std::make_unique<EncodedStream>(style.encoding);
