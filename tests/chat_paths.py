@@ -388,6 +388,38 @@ class ChatMessages(unittest.TestCase):
                 self.assertTrue(message)
                 self.assertEqual(message.strip(), message)
 
+    def test_each_apps_art_is_within_its_cap_counted_its_own_way(self):
+        # The apps and their caps as --help lists them; each counted here
+        # on its own terms: code points, UTF-16 units, or X's weights
+        # (twitter-text's configuration: these ranges weigh one, the rest
+        # two).
+        help_text = piped(["--help"]).stdout.decode()
+        apps = re.findall(r"^  ([a-z]+) +(\d+) a line, (\d+) (characters|UTF-16 units|weighted characters)$",
+                          help_text, re.M)
+        self.assertEqual([app[0] for app in apps],
+                         ["discord", "telegram", "slack", "line", "whatsapp", "qq", "wechat", "x"])
+
+        def weight(c):
+            c = ord(c)
+            one = c <= 0x10FF or 0x2000 <= c <= 0x200D or 0x2010 <= c <= 0x201F or 0x2032 <= c <= 0x2037
+            return 1 if one else 2
+
+        count = {"characters": len, "UTF-16 units": lambda m: len(m.encode("utf-16-le")) // 2,
+                 "weighted characters": lambda m: sum(weight(c) for c in m)}
+        texts = ["你好", "墨韵书坊", "春眠不觉晓\n处处闻啼鸟", "Hello", "一", "國", "𠀀𠀁"]
+        for name, pieces, cap, unit in apps:
+            for text in texts:
+                with self.subTest(app=name, text=text):
+                    run = piped(["--chat", name, text])
+                    if run.returncode == 1:
+                        self.assertIn("does not fit %s's cap of %s %s" % (name, cap, unit), run.stderr.decode())
+                        continue
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    message = run.stdout.decode()[:-1]
+                    self.assertLessEqual(count[unit](message), int(cap))
+                    self.assertLessEqual(max(len(row.replace(JOINER, "")) for row in message.split("\n")),
+                                         int(pieces))
+
     def test_a_bubble_in_chromium_shows_every_piece_one_em_where_it_was_sent(self):
         with tempfile.TemporaryDirectory() as folder:
             for family in ["Noto Sans CJK SC", "WenQuanYi Zen Hei"]:
