@@ -236,7 +236,7 @@ TEST(ChatMessage, EachAppsArtFitsItsCapInTheLargestCellThatFits)
                     EXPECT_GT(length, app.cap) << app.name << " " << text << " in " << cell;
                     shortest = shortest < 0 ? length : std::min(shortest, length);
                 }
-                EXPECT_NE(std::string(error.what()).find("it is " + std::to_string(shortest) + ";"),
+                EXPECT_NE(std::string(error.what()).find("it is " + std::to_string(shortest) + " " + std::string(countUnit(app.counting)) + ";"),
                           std::string::npos)
                     << error.what();
             }

@@ -141,7 +141,7 @@ ArtPlan planWithinCap(FontLibrary& fonts, ConversionRequest& request)
                                               : "in the size chosen";
     throw Error(Error::Kind::Output,
                 "the art does not fit " + capPhrase(chat) + ": at its shortest, " + cell + ", it is " +
-                    std::to_string(shortest) + "; try a shorter text" +
+                    std::to_string(shortest) + " " + std::string(countUnit(chat.counting)) + "; try a shorter text" +
                     (chat.cellChosen ? " or a smaller -s" : std::string()));
 }
 
