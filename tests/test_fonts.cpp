@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -206,6 +208,34 @@ TEST(FontLibrary, TheTableNamesTheSameFacesAsUnderTheSystemsFullConfiguration)
         EXPECT_EQ(own[i].front(), full.front()) << kFontTable[i].itemText;
     }
     unsetenv("FONTCONFIG_FILE");
+}
+
+// fontconfig looks for each font folder's cache in every cache folder named;
+// the old ~/.fontconfig is named only in a home that has one, while the
+// user's own cache folder, where new caches are written, always is.
+TEST(FontLibrary, NamesTheOldCacheFolderOnlyWhereItExists)
+{
+    TemporaryFolder home("home");
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path.c_str(), 1);
+    const auto cacheFolders = [] {
+        std::set<std::string> folders;
+        const FontConfig config = buildFontConfiguration(findFontConfiguration().standIns);
+        FcStrList* list = FcConfigGetCacheDirs(config.get());
+        while (const FcChar8* folder = FcStrListNext(list))
+            folders.insert(reinterpret_cast<const char*>(folder));
+        FcStrListDone(list);
+        return folders;
+    };
+    const std::string old = (home.path / ".fontconfig").string();
+    const std::set<std::string> without = cacheFolders();
+    fs::create_directory(old);
+    const std::set<std::string> with = cacheFolders();
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(without.count(old), 0u);
+    EXPECT_EQ(with.count(old), 1u);
+    EXPECT_EQ(with.size(), without.size() + 1);
+    EXPECT_TRUE(without.count("/var/cache/fontconfig"));
 }
 
 TEST(FontLibrary, NamesOutsideTheTableEndOnAChineseFace)
