@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "art/canvas.h"
 #include "charart/art.h"
+#include "fonts/face_stream.h"
 #include "fonts/font.h"
 #include "fonts/font_file.h"
 #include "art_support.h"
@@ -373,6 +375,41 @@ TEST(Font, AFaceFileCutShortWhileOpenFailsItsGlyphsWithoutASignal)
     for (const char32_t c : codePoints("韵书坊春夏秋冬山水"))
         (void)font.glyph(c);
     fs::remove_all(folder);
+}
+
+// FreeType asks for a few bytes at a time, several times a glyph; drawing
+// two thousand ideographs in code order, and the same again, reads no more
+// often than once per block of the face, and the glyphs match those read
+// from the file by FreeType itself.
+TEST(FaceStream, ReadsTheFileInBlocks)
+{
+    const std::vector<FaceSource> faces = testFonts().cache().resolve("宋体");
+    ASSERT_FALSE(faces.empty());
+    const FreeTypeLibrary freetype = openFreeType();
+    const std::unique_ptr<FaceStream> stream = FaceStream::open(faces.front().file);
+    ASSERT_TRUE(stream);
+    FT_Face blocks = nullptr;
+    FT_Face direct = nullptr;
+    ASSERT_EQ(stream->openFace(freetype.get(), faces.front().index, &blocks), 0);
+    ASSERT_EQ(FT_New_Face(freetype.get(), faces.front().file.c_str(), faces.front().index, &direct), 0);
+    for (FT_Face face : {blocks, direct})
+        ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 21), 0);
+    const std::size_t size = fs::file_size(faces.front().file);
+    for (int pass = 0; pass < 2; ++pass)
+        for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) {
+            ASSERT_EQ(FT_Load_Char(blocks, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+            ASSERT_EQ(FT_Load_Char(direct, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+            const FT_Bitmap& a = blocks->glyph->bitmap;
+            const FT_Bitmap& b = direct->glyph->bitmap;
+            ASSERT_EQ(a.rows, b.rows);
+            ASSERT_EQ(a.width, b.width);
+            for (unsigned row = 0; row < a.rows; ++row)
+                ASSERT_EQ(std::memcmp(a.buffer + long(row) * a.pitch, b.buffer + long(row) * b.pitch, a.width), 0)
+                    << "U+" << std::hex << unsigned(c);
+        }
+    EXPECT_LE(stream->fileReads(), size / FaceStream::kBlockSize + 1);
+    FT_Done_Face(blocks);
+    FT_Done_Face(direct);
 }
 
 TEST(Font, GlyphsDroppedForTheBudgetComeBackTheSame)
