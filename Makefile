@@ -129,6 +129,7 @@ bench: deps web
 	bench/layout.py --cli $(BUILD)-bench/app/charart-cli $(LAYOUT_FLAGS)
 	bench/fonts.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_startup_floor
 	bench/pipeline.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
+	bench/instructions.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
 	bench/pictures.py --cli $(BUILD)-bench/app/charart-cli $(PICTURES_FLAGS)
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 	bench/click_to_paste.py --charart $(BUILD)-bench/app/charart --cli $(BUILD)-bench/app/charart-cli
