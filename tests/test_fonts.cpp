@@ -412,6 +412,54 @@ TEST(FaceStream, ReadsTheFileInBlocks)
     FT_Done_Face(direct);
 }
 
+// A glyph keeps each pixel of the bitmap FreeType draws as a bit: from the
+// face's own bitmaps (UMing's, up to 16 pixels) and from outlines, at
+// widths on and off a multiple of eight.
+TEST(Font, GlyphBitsHoldEachPixelOfTheFacesBitmap)
+{
+    const std::vector<FaceSource> faces = testFonts().cache().resolve("宋体");
+    ASSERT_FALSE(faces.empty());
+    const FreeTypeLibrary freetype = openFreeType();
+    FT_Face direct = nullptr;
+    ASSERT_EQ(FT_New_Face(freetype.get(), faces.front().file.c_str(), faces.front().index, &direct), 0);
+    for (const int height : {12, 16, 21, 37, 64}) {
+        Font font(freetype, std::make_shared<FaceList>(faces), height);
+        ASSERT_EQ(FT_Set_Pixel_Sizes(direct, 0, FT_UInt(height)), 0);
+        const FT_Int32 flags = height <= 16 ? FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT;
+        for (const char32_t c : codePoints("墨韵书坊一丨鬱龘")) {
+            SCOPED_TRACE(testing::Message() << height << " px, U+" << std::hex << unsigned(c));
+            if (FT_Get_Char_Index(direct, c) == 0)
+                continue;
+            const std::shared_ptr<const Glyph> glyph = font.glyph(c);
+            ASSERT_EQ(glyph->face, 0u);
+            ASSERT_EQ(FT_Load_Char(direct, c, flags), 0);
+            if (direct->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+                ASSERT_EQ(FT_Render_Glyph(direct->glyph, FT_RENDER_MODE_NORMAL), 0);
+            }
+            const FT_Bitmap& bitmap = direct->glyph->bitmap;
+            ASSERT_EQ(glyph->width, int(bitmap.width));
+            ASSERT_EQ(glyph->rows, int(bitmap.rows));
+            bool anyInk = false;
+            for (int y = 0; y < glyph->rows; ++y)
+                for (int x = 0; x < glyph->width; ++x) {
+                    const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+                    const bool ink = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                                                                             : row[x] >= 64;
+                    ASSERT_EQ(glyph->inkAt(x, y), ink) << x << "," << y;
+                    anyInk = anyInk || ink;
+                }
+            EXPECT_EQ(glyph->hasInk(), anyInk);
+            const std::size_t used = (std::size_t(glyph->width) * std::size_t(glyph->rows) + 7) / 8;
+            for (std::size_t i = used; i < glyph->bits.size(); ++i)
+                ASSERT_EQ(glyph->bits[i], 0) << "the spare bytes stay clear";
+            if (glyph->width * glyph->rows % 8 != 0) {
+                ASSERT_EQ(glyph->bits[used - 1] >> (glyph->width * glyph->rows % 8), 0);
+            }
+        }
+    }
+    FT_Done_Face(direct);
+}
+
 TEST(Font, GlyphsDroppedForTheBudgetComeBackTheSame)
 {
     const auto faces = std::make_shared<FaceList>(testFonts().cache().resolve("仿宋"));

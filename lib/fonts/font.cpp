@@ -84,6 +84,16 @@ FT_Error checked(FT_Error error)
     return error;
 }
 
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (b & (1u << bit))
+                table[b] |= std::uint8_t(0x80u >> bit);
+    return table;
+}();
+
 // Eight bytes of 0 or 1 as the bits of one byte, the first lowest: the
 // multiplication moves each byte's bit to its place in the top byte, and no
 // two meet or carry.
@@ -290,9 +300,16 @@ bool Font::loadIndex(std::size_t faceIndex, unsigned index, Glyph& glyph)
     for (int y = 0; y < glyph.rows; ++y) {
         const unsigned char* src = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
         if (mono) {
-            for (int x = 0; x < glyph.width; ++x)
-                inked[std::size_t(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        } else if (gray && grays == 0) {
+            // Already a bit a pixel, the first highest: each byte reversed.
+            for (int x = 0; x < glyph.width; x += 8) {
+                const unsigned count = unsigned(std::min(8, glyph.width - x));
+                const std::uint8_t eight = kReversedBits[src[x >> 3]] & std::uint8_t((1u << count) - 1);
+                anyInk |= eight;
+                packer.add(eight, count);
+            }
+            continue;
+        }
+        if (gray && grays == 0) {
             for (int x = 0; x < glyph.width; ++x)
                 inked[std::size_t(x)] = src[x] >= kInkCoverage;
         } else if (gray) {
