@@ -21,8 +21,10 @@ namespace charart {
 //
 // FreeType asks for a few bytes at a time, half a dozen times a glyph (its
 // metrics, its header, its outline), mostly close to the last glyph's. The
-// file is therefore read in blocks, the last few kept, so that one system
-// call serves a run of neighbouring glyphs. Reads as large as a block (a
+// file is therefore read in blocks, the last 32 (2 MiB) kept, so that one
+// system call serves a run of neighbouring glyphs; a face whose glyphs lie
+// far from their neighbours' in code order (cwTeX's) needs about that many
+// to read each block only once over a long text. Reads as large as a block (a
 // whole table) go straight to the file. A block that comes back short (the
 // file cut short since) is never kept, so such reads fail as they did.
 class FaceStream {
@@ -34,7 +36,7 @@ public:
     FT_Error openFace(FT_Library library, long index, FT_Face* face);
 
     static constexpr std::size_t kBlockSize = std::size_t(64) << 10;
-    static constexpr std::size_t kKeptBlocks = 16;
+    static constexpr std::size_t kKeptBlocks = 32;
 
     // How many reads went to the file, for the benchmarks and tests.
     std::size_t fileReads() const { return fileReads_; }
