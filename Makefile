@@ -30,7 +30,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the programs it starts: the tests, benchmarks and manual pages wait
+# for the targets that use them.
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target charart-programs
 	@scripts/run-charart $(BUILD)
 
 test: deps
@@ -125,6 +129,7 @@ bench: deps web
 	bench/layout.py --cli $(BUILD)-bench/app/charart-cli $(LAYOUT_FLAGS)
 	bench/fonts.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_startup_floor
 	bench/pipeline.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
+	bench/instructions.py --cli $(BUILD)-bench/app/charart-cli --floor $(BUILD)-bench/bench/charart_run_floor
 	bench/pictures.py --cli $(BUILD)-bench/app/charart-cli $(PICTURES_FLAGS)
 	QT_QPA_PLATFORM=offscreen $(BUILD)-bench/bench/charart_bench_window
 	bench/click_to_paste.py --charart $(BUILD)-bench/app/charart --cli $(BUILD)-bench/app/charart-cli

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -146,6 +148,34 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
         EXPECT_EQ(readBmpFile(saved), surface) << c.text << " at " << c.ppi << " ppi";
     }
     std::filesystem::remove_all(dir);
+}
+
+// Writes of every size around the output's buffer, small ones gathered and
+// large ones passed straight through, reach the file whole and in order.
+TEST(OutputFile, WritesOfEverySizeArriveInOrder)
+{
+    char folder[] = "/tmp/charart-output-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/art.txt";
+    constexpr std::size_t buffer = OutputFile::kBufferSize;
+    const std::size_t sizes[] = {1, 3, buffer - 5, 4, 1, buffer, 2, buffer + 1, 3 * buffer + 7, 0, buffer - 1, 1, 9};
+    std::string expected;
+    {
+        OutputFile out(path);
+        char next = 'a';
+        for (const std::size_t size : sizes) {
+            const std::string bytes(size, next);
+            next = next == 'z' ? 'a' : char(next + 1);
+            out.write(bytes);
+            expected += bytes;
+        }
+        out.commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Grid, EachCellHoldsItsUnitAsDrawnAloneInTheColumn)

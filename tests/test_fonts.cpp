@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "art/canvas.h"
 #include "charart/art.h"
+#include "fonts/face_stream.h"
 #include "fonts/font.h"
 #include "fonts/font_file.h"
 #include "art_support.h"
@@ -208,6 +212,34 @@ TEST(FontLibrary, TheTableNamesTheSameFacesAsUnderTheSystemsFullConfiguration)
     unsetenv("FONTCONFIG_FILE");
 }
 
+// fontconfig looks for each font folder's cache in every cache folder named;
+// the old ~/.fontconfig is named only in a home that has one, while the
+// user's own cache folder, where new caches are written, always is.
+TEST(FontLibrary, NamesTheOldCacheFolderOnlyWhereItExists)
+{
+    TemporaryFolder home("home");
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path.c_str(), 1);
+    const auto cacheFolders = [] {
+        std::set<std::string> folders;
+        const FontConfig config = buildFontConfiguration(findFontConfiguration().standIns);
+        FcStrList* list = FcConfigGetCacheDirs(config.get());
+        while (const FcChar8* folder = FcStrListNext(list))
+            folders.insert(reinterpret_cast<const char*>(folder));
+        FcStrListDone(list);
+        return folders;
+    };
+    const std::string old = (home.path / ".fontconfig").string();
+    const std::set<std::string> without = cacheFolders();
+    fs::create_directory(old);
+    const std::set<std::string> with = cacheFolders();
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(without.count(old), 0u);
+    EXPECT_EQ(with.count(old), 1u);
+    EXPECT_EQ(with.size(), without.size() + 1);
+    EXPECT_TRUE(without.count("/var/cache/fontconfig"));
+}
+
 TEST(FontLibrary, NamesOutsideTheTableEndOnAChineseFace)
 {
     for (const char* name : {"serif", "Foo Bar", "MS Sans Serif"}) {
@@ -343,6 +375,89 @@ TEST(Font, AFaceFileCutShortWhileOpenFailsItsGlyphsWithoutASignal)
     for (const char32_t c : codePoints("韵书坊春夏秋冬山水"))
         (void)font.glyph(c);
     fs::remove_all(folder);
+}
+
+// FreeType asks for a few bytes at a time, several times a glyph; drawing
+// two thousand ideographs in code order, and the same again, reads no more
+// often than once per block of the face, and the glyphs match those read
+// from the file by FreeType itself.
+TEST(FaceStream, ReadsTheFileInBlocks)
+{
+    const std::vector<FaceSource> faces = testFonts().cache().resolve("宋体");
+    ASSERT_FALSE(faces.empty());
+    const FreeTypeLibrary freetype = openFreeType();
+    const std::unique_ptr<FaceStream> stream = FaceStream::open(faces.front().file);
+    ASSERT_TRUE(stream);
+    FT_Face blocks = nullptr;
+    FT_Face direct = nullptr;
+    ASSERT_EQ(stream->openFace(freetype.get(), faces.front().index, &blocks), 0);
+    ASSERT_EQ(FT_New_Face(freetype.get(), faces.front().file.c_str(), faces.front().index, &direct), 0);
+    for (FT_Face face : {blocks, direct})
+        ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 21), 0);
+    const std::size_t size = fs::file_size(faces.front().file);
+    for (int pass = 0; pass < 2; ++pass)
+        for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) {
+            ASSERT_EQ(FT_Load_Char(blocks, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+            ASSERT_EQ(FT_Load_Char(direct, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+            const FT_Bitmap& a = blocks->glyph->bitmap;
+            const FT_Bitmap& b = direct->glyph->bitmap;
+            ASSERT_EQ(a.rows, b.rows);
+            ASSERT_EQ(a.width, b.width);
+            for (unsigned row = 0; row < a.rows; ++row)
+                ASSERT_EQ(std::memcmp(a.buffer + long(row) * a.pitch, b.buffer + long(row) * b.pitch, a.width), 0)
+                    << "U+" << std::hex << unsigned(c);
+        }
+    EXPECT_LE(stream->fileReads(), size / FaceStream::kBlockSize + 1);
+    FT_Done_Face(blocks);
+    FT_Done_Face(direct);
+}
+
+// A glyph keeps each pixel of the bitmap FreeType draws as a bit: from the
+// face's own bitmaps (UMing's, up to 16 pixels) and from outlines, at
+// widths on and off a multiple of eight.
+TEST(Font, GlyphBitsHoldEachPixelOfTheFacesBitmap)
+{
+    const std::vector<FaceSource> faces = testFonts().cache().resolve("宋体");
+    ASSERT_FALSE(faces.empty());
+    const FreeTypeLibrary freetype = openFreeType();
+    FT_Face direct = nullptr;
+    ASSERT_EQ(FT_New_Face(freetype.get(), faces.front().file.c_str(), faces.front().index, &direct), 0);
+    for (const int height : {12, 16, 21, 37, 64}) {
+        Font font(freetype, std::make_shared<FaceList>(faces), height);
+        ASSERT_EQ(FT_Set_Pixel_Sizes(direct, 0, FT_UInt(height)), 0);
+        const FT_Int32 flags = height <= 16 ? FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT;
+        for (const char32_t c : codePoints("墨韵书坊一丨鬱龘")) {
+            SCOPED_TRACE(testing::Message() << height << " px, U+" << std::hex << unsigned(c));
+            if (FT_Get_Char_Index(direct, c) == 0)
+                continue;
+            const std::shared_ptr<const Glyph> glyph = font.glyph(c);
+            ASSERT_EQ(glyph->face, 0u);
+            ASSERT_EQ(FT_Load_Char(direct, c, flags), 0);
+            if (direct->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+                ASSERT_EQ(FT_Render_Glyph(direct->glyph, FT_RENDER_MODE_NORMAL), 0);
+            }
+            const FT_Bitmap& bitmap = direct->glyph->bitmap;
+            ASSERT_EQ(glyph->width, int(bitmap.width));
+            ASSERT_EQ(glyph->rows, int(bitmap.rows));
+            bool anyInk = false;
+            for (int y = 0; y < glyph->rows; ++y)
+                for (int x = 0; x < glyph->width; ++x) {
+                    const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+                    const bool ink = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                                                                             : row[x] >= 64;
+                    ASSERT_EQ(glyph->inkAt(x, y), ink) << x << "," << y;
+                    anyInk = anyInk || ink;
+                }
+            EXPECT_EQ(glyph->hasInk(), anyInk);
+            const std::size_t used = (std::size_t(glyph->width) * std::size_t(glyph->rows) + 7) / 8;
+            for (std::size_t i = used; i < glyph->bits.size(); ++i)
+                ASSERT_EQ(glyph->bits[i], 0) << "the spare bytes stay clear";
+            if (glyph->width * glyph->rows % 8 != 0) {
+                ASSERT_EQ(glyph->bits[used - 1] >> (glyph->width * glyph->rows % 8), 0);
+            }
+        }
+    }
+    FT_Done_Face(direct);
 }
 
 TEST(Font, GlyphsDroppedForTheBudgetComeBackTheSame)

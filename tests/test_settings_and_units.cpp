@@ -208,6 +208,47 @@ TEST(TextUnits, MalformedUtf8AlwaysMakesProgress)
     EXPECT_EQ(steps, int(bad.size()));
 }
 
+TEST(TextUnits, DecodesEachLengthAndRefusesWhatIsNotUtf8)
+{
+    const std::u32string R(1, U'\uFFFD');
+    const struct {
+        std::string bytes;
+        std::u32string decoded;
+    } cases[] = {
+        {"a\x7f", U"a\x7f"},
+        {"\xc2\x80\xdf\xbf", U"\u0080\u07ff"},
+        {"\xe0\xa0\x80", U"\u0800"},
+        {"\xe5\xa2\xa8\xe9\x9f\xb5", U"墨韵"},
+        {"\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf", U"\ud7ff\ue000\uffff"},
+        {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", U"\U00010000\U0010FFFF"},
+        // Overlong, a surrogate, a missing continuation, cut short: one
+        // U+FFFD a byte.
+        {"\xe0\x9f\xbf", R + R + R},
+        {"\xed\xa0\x80", R + R + R},
+        {"\xe5\x41\xa8", R + U"A" + R},
+        {"\xe5\xa2", R + R},
+        {"\xe5", R},
+    };
+    for (const auto& c : cases) {
+        std::u32string got;
+        for (std::size_t pos = 0; pos < c.bytes.size();)
+            got += nextCodePoint(c.bytes, pos);
+        EXPECT_TRUE(got == c.decoded) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TextUnits, FindsRightToLeftCharactersAmongIdeographs)
+{
+    const struct {
+        const char* text;
+        bool rightToLeft;
+    } cases[] = {{"墨韵书坊", false}, {"墨\u05d0", true}, {"\u0627墨", true}, {"墨\u200f", true},
+                 {"\ufb1d", true}, {"\ufeff", true}, {"\U00010800", true}, {"\u3000\ue000\uefff", false},
+                 {"\xe3", false}, {"abc \u00e9", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(hasRightToLeft(c.text), c.rightToLeft) << c.text;
+}
+
 TEST(TextEncoding, ConvertsBetweenGbkAndUtf8)
 {
     TextEncoding gbk("gbk");

@@ -315,19 +315,20 @@ void convert(const ArtPlan& plan, RowSink& sink, const KeepDrawing& keep)
     }
 }
 
+// Each character is looked up in the faces once, however often it comes.
 std::string missingCharacters(const ArtPlan& plan)
 {
-    const std::string_view text = plan.inputs().text;
+    const std::string distinct = distinctCharacters(plan.inputs().text);
+    Faces& faces = planState(plan).faces;
     std::string missing;
-    for (std::size_t pos = 0; pos < text.size();) {
+    for (std::size_t pos = 0; pos < distinct.size();) {
         const std::size_t start = pos;
-        const char32_t c = nextCodePoint(text, pos);
-        Faces& faces = planState(plan).faces;
+        const char32_t c = nextCodePoint(distinct, pos);
         Font& font = c < 0x80 ? faces.halfWidthFont() : faces.font();
         if (!font.has(c))
-            missing.append(text.substr(start, pos - start));
+            missing.append(distinct, start, pos - start);
     }
-    return distinctCharacters(missing);
+    return missing;
 }
 
 }  // namespace charart

@@ -301,18 +301,28 @@ void OutputFile::failToWrite(int error) const
     throw Error(Error::Kind::Output, quotedName(path_) + ": cannot write: " + systemErrorText(error));
 }
 
+// Small writes gather in the buffer; one at least as large as the buffer
+// goes to the file as it is, so a long row is never copied again here.
 void OutputFile::write(std::string_view bytes)
 {
-    buffer_.append(bytes);
-    if (buffer_.size() >= (std::size_t(1) << 16))
-        flushBuffer();
+    if (buffer_.size() + bytes.size() < kBufferSize) {
+        if (buffer_.capacity() < kBufferSize)
+            buffer_.reserve(kBufferSize);
+        buffer_.append(bytes);
+        return;
+    }
+    flushBuffer();
+    if (bytes.size() >= kBufferSize)
+        writeAll(bytes);
+    else
+        buffer_.append(bytes);
 }
 
-void OutputFile::flushBuffer()
+void OutputFile::writeAll(std::string_view bytes)
 {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t written = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -320,6 +330,11 @@ void OutputFile::flushBuffer()
         }
         done += std::size_t(written);
     }
+}
+
+void OutputFile::flushBuffer()
+{
+    writeAll(buffer_);
     buffer_.clear();
 }
 

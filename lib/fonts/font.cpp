@@ -84,6 +84,66 @@ FT_Error checked(FT_Error error)
     return error;
 }
 
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (b & (1u << bit))
+                table[b] |= std::uint8_t(0x80u >> bit);
+    return table;
+}();
+
+// Eight bytes of 0 or 1 as the bits of one byte, the first lowest: the
+// multiplication moves each byte's bit to its place in the top byte, and no
+// two meet or carry.
+std::uint8_t packEight(const std::uint8_t* ones)
+{
+    std::uint64_t eight;
+    std::memcpy(&eight, ones, sizeof eight);
+    if constexpr (std::endian::native == std::endian::big)
+        eight = __builtin_bswap64(eight);
+    return std::uint8_t((eight * 0x0102040810204080ull) >> 56);
+}
+
+// Appends bits to a glyph's bits, least significant first, a 64-bit word at
+// a time. The glyph's kGlyphBitsSlack spare bytes take the last word's
+// overhang.
+class BitPacker {
+public:
+    explicit BitPacker(std::uint8_t* out) : out_(out) {}
+    // The low `count` bits of `bits` (at most 8; the rest clear).
+    void add(std::uint8_t bits, unsigned count)
+    {
+        word_ |= std::uint64_t(bits) << used_;
+        used_ += count;
+        if (used_ >= 64) {
+            store();
+            used_ -= 64;
+            word_ = used_ == 0 ? 0 : std::uint64_t(bits) >> (count - used_);
+        }
+    }
+    void finish()
+    {
+        if (used_ > 0)
+            store();
+    }
+
+private:
+    void store()
+    {
+        std::uint64_t word = word_;
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        std::memcpy(out_, &word, sizeof word);
+        out_ += sizeof word;
+    }
+
+    std::uint8_t* out_;
+    std::uint64_t word_ = 0;
+    unsigned used_ = 0;
+};
+
 }  // namespace
 
 FreeTypeLibrary openFreeType()
@@ -232,14 +292,24 @@ bool Font::loadIndex(std::size_t faceIndex, unsigned index, Glyph& glyph)
     // Gray levels scaled to 0..255 before the threshold, for bitmaps of
     // fewer than 256 levels.
     const unsigned grays = gray && bitmap.num_grays != 256 ? unsigned(std::max(1, bitmap.num_grays - 1)) : 0;
-    std::vector<std::uint8_t> inked(std::size_t(glyph.width));
-    std::size_t bit = 0;
+    // Room for a row and eight more, so that its last pixels are packed
+    // eight at a time too, the spare ones clear.
+    std::vector<std::uint8_t> inked(std::size_t(glyph.width) + 8);
+    BitPacker packer(glyph.bits.data());
+    std::uint8_t anyInk = 0;
     for (int y = 0; y < glyph.rows; ++y) {
         const unsigned char* src = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
         if (mono) {
-            for (int x = 0; x < glyph.width; ++x)
-                inked[std::size_t(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        } else if (gray && grays == 0) {
+            // Already a bit a pixel, the first highest: each byte reversed.
+            for (int x = 0; x < glyph.width; x += 8) {
+                const unsigned count = unsigned(std::min(8, glyph.width - x));
+                const std::uint8_t eight = kReversedBits[src[x >> 3]] & std::uint8_t((1u << count) - 1);
+                anyInk |= eight;
+                packer.add(eight, count);
+            }
+            continue;
+        }
+        if (gray && grays == 0) {
             for (int x = 0; x < glyph.width; ++x)
                 inked[std::size_t(x)] = src[x] >= kInkCoverage;
         } else if (gray) {
@@ -248,12 +318,15 @@ bool Font::loadIndex(std::size_t faceIndex, unsigned index, Glyph& glyph)
         } else {
             std::fill(inked.begin(), inked.end(), std::uint8_t(0));
         }
-        for (int x = 0; x < glyph.width; ++x, ++bit)
-            if (inked[std::size_t(x)]) {
-                glyph.bits[bit >> 3] |= std::uint8_t(1u << (bit & 7));
-                glyph.ink = true;
-            }
+        for (int x = 0; x < glyph.width; x += 8) {
+            const unsigned count = unsigned(std::min(8, glyph.width - x));
+            const std::uint8_t eight = packEight(inked.data() + x) & std::uint8_t((1u << count) - 1);
+            anyInk |= eight;
+            packer.add(eight, count);
+        }
     }
+    packer.finish();
+    glyph.ink = anyInk != 0;
     return true;
 }
 

@@ -36,7 +36,9 @@ constexpr const char* kHalfWidthName = "charart-half-width.conf";
 // folder's cache into the first cache folder it may write to; the user's
 // comes first, so that a run as root that cannot read a font folder (out
 // of memory, say) never leaves the whole system a cache of no fonts. The
-// system's caches are still read.
+// system's caches are still read. fontconfig looks for every font folder's
+// cache in every cache folder, a file each, so the old ~/.fontconfig
+// is named only where it exists.
 constexpr const char* kConfigurationHead = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts</dir>
@@ -45,8 +47,10 @@ constexpr const char* kConfigurationHead = R"(<?xml version="1.0"?>
   <dir>~/.fonts</dir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <cachedir>/var/cache/fontconfig</cachedir>
-  <cachedir>~/.fontconfig</cachedir>
-  <selectfont><rejectfont><glob>*.dpkg-tmp</glob></rejectfont></selectfont>
+)";
+constexpr const char* kOldCacheFolder = R"(  <cachedir>~/.fontconfig</cachedir>
+)";
+constexpr const char* kConfigurationRules = R"(  <selectfont><rejectfont><glob>*.dpkg-tmp</glob></rejectfont></selectfont>
   <selectfont><rejectfont><glob>*.dpkg-new</glob></rejectfont></selectfont>
   <include ignore_missing="yes" prefix="xdg">fontconfig/conf.d</include>
   <include ignore_missing="yes" prefix="xdg">fontconfig/fonts.conf</include>
@@ -72,6 +76,17 @@ std::string executableDirectory()
         return {};
     const std::string_view exe(path, std::size_t(length));
     return std::string(exe.substr(0, exe.rfind('/')));
+}
+
+// The old cache folder comes last, after the user's, which fontconfig makes
+// when it first writes there: a missing old one would only ever be missed.
+bool oldCacheFolderExists()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return false;
+    struct stat info {};
+    return stat((std::string(home) + "/.fontconfig").c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool readable(const std::string& file)
@@ -158,6 +173,9 @@ FontConfig buildFontConfiguration(const std::string& programFile, Use use)
             addFontConfiguration(config.get(), programFile);
     } else {
         std::string document = kConfigurationHead;
+        if (oldCacheFolderExists())
+            document += kOldCacheFolder;
+        document += kConfigurationRules;
         if (!programFile.empty())
             document += "  <include>" + escapedForXml(programFile) + "</include>\n";
         document += "</fontconfig>\n";

@@ -25,9 +25,11 @@ bool mayBeRightToLeft(char32_t c)
 
 bool hasRightToLeft(std::string_view text)
 {
-    // Every such character is at least two bytes, led by 0xD6 or more.
+    // Every such character is at least two bytes, led by 0xD6 or more, and
+    // none is led by 0xE3 to 0xEE (U+3000 to U+EFFF: CJK among them).
     for (std::size_t pos = 0; pos < text.size();) {
-        if (static_cast<unsigned char>(text[pos]) < 0xD6) {
+        const unsigned char lead = static_cast<unsigned char>(text[pos]);
+        if (lead < 0xD6 || (lead >= 0xE3 && lead <= 0xEE)) {
             ++pos;
             continue;
         }

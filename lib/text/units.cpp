@@ -20,6 +20,19 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos)
         ++pos;
         return lead;
     }
+    // Three bytes, the rest of the Basic Multilingual Plane (Chinese among
+    // it), decoded straight: every pass over a text reads it this way.
+    if (lead >= 0xE0 && lead <= 0xEF && pos + 3 <= text.size()) {
+        const unsigned char second = byte(pos + 1);
+        const unsigned char third = byte(pos + 2);
+        const char32_t c = char32_t(lead & 0x0F) << 12 | char32_t(second & 0x3F) << 6 | char32_t(third & 0x3F);
+        if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80 || c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+            ++pos;
+            return kReplacement;
+        }
+        pos += 3;
+        return c;
+    }
     int length;
     char32_t c;
     char32_t minimum;

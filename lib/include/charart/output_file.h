@@ -50,8 +50,11 @@ public:
     const std::string& path() const { return path_; }
     bool isStandardOutput() const { return path_ == "-"; }
 
+    static constexpr std::size_t kBufferSize = std::size_t(1) << 16;
+
 private:
     void flushBuffer();
+    void writeAll(std::string_view bytes);
     [[noreturn]] void failToWrite(int error) const;
 
     std::string path_;
