@@ -20,6 +20,7 @@
 #include "pictures/bmp_ink.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_scaling.h"
+#include "pictures/picture_source.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -131,7 +132,7 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
     };
     const std::map<std::string, std::optional<Failure>> outcome = {
         {"gif-no-image.gif", invalid("gif-no-image.gif", "GIF", "it has no frame")},
-        {"gif-truncated-lzw.gif", invalid("gif-truncated-lzw.gif", "GIF", "Failed to read from given file")},
+        {"gif-truncated-lzw.gif", invalid("gif-truncated-lzw.gif", "GIF", "it is cut short")},
         // A JPEG cut inside its scan shows what it holds, the rest grey.
         {"jpeg-cut-in-scan.jpg", std::nullopt},
         // 110 scans, each an end-of-block run over 8192 × 8192: refused at
@@ -139,7 +140,7 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"jpeg-progressive-scan-flood.jpg",
          invalid("jpeg-progressive-scan-flood.jpg", "JPEG", "it has more than 100 progressive scans")},
         {"jpeg-truncated-header.jpg", invalid("jpeg-truncated-header.jpg", "JPEG", "it ends before its frame header")},
-        {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "IDAT: CRC error")},
+        {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "its data is damaged")},
         {"png-too-many-pixels.png",
          Failure{Error::Kind::Resource, "\"" + (kData / "bad" / "png-too-many-pixels.png").string() +
                                             "\", a 20000×20000 picture, is larger than the 64-megapixel limit"}},
@@ -147,18 +148,27 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"png-declares-100000-square.png",
          Failure{Error::Kind::Resource, "\"" + (kData / "bad" / "png-declares-100000-square.png").string() +
                                             "\", a 100000×100000 picture, is larger than the 64-megapixel limit"}},
-        {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
+        {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "it is cut short")},
         {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
         {"webp-truncated.webp", invalid("webp-truncated.webp", "WebP", "it is cut short")},
         // A one-pixel frame on an 8192 × 8192 canvas: the picture alone, no
         // animation canvases (HostileInput bounds its memory).
         {"webp-animation-huge-canvas.webp", std::nullopt},
+        // Followed by a stream without end, each is refused early
+        // (picture_streams.py); as files they end soon.
+        {"png-signature-then-zeros.png", invalid("png-signature-then-zeros.png", "PNG", "its data is damaged")},
+        {"png-1x1-then-endless-chunk.png", invalid("png-1x1-then-endless-chunk.png", "PNG", "it is cut short")},
+        {"png-1x1-then-padding.png", std::nullopt},
+        {"gif-endless-comment.gif", invalid("gif-endless-comment.gif", "GIF", "it is cut short")},
+        {"jpeg-start-then-zeros.jpg", invalid("jpeg-start-then-zeros.jpg", "JPEG", "it ends before its frame header")},
+        {"webp-riff-then-zeros.webp", invalid("webp-riff-then-zeros.webp", "WebP", "its data is damaged")},
+        {"webp-1x1-riff-claims-4-gib.webp", invalid("webp-1x1-riff-claims-4-gib.webp", "WebP", "it is cut short")},
     };
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(kData / "bad")) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".bmp")
-            continue;  // test_bmp_reader's
+        if (entry.path().extension() == ".bmp" || entry.path().extension() == ".txt")
+            continue;  // test_bmp_reader's, and texts
         SCOPED_TRACE(name);
         seen.insert(name);
         ASSERT_TRUE(outcome.contains(name)) << "new damaged file; decide what it should do";
@@ -352,7 +362,8 @@ TEST(PictureFile, ScaledJpegDecodingStaysCloseToTheFullSize)
     for (const long long width : {5LL, 6LL, 12LL, 20LL, 24LL}) {
         SCOPED_TRACE(width);
         DecodeTarget target{.width = width};
-        const Bitmap reduced = decodeJpeg(jpeg, "picture.jpg", target);
+        PictureSource source(jpeg, "picture.jpg");
+        const Bitmap reduced = decodeJpeg(source, target);
         EXPECT_GE(reduced.width(), width);
         EXPECT_LT(reduced.width(), full.width());
         EXPECT_EQ(target.fullWidth, full.width());
