@@ -163,6 +163,9 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"jpeg-start-then-zeros.jpg", invalid("jpeg-start-then-zeros.jpg", "JPEG", "it ends before its frame header")},
         {"webp-riff-then-zeros.webp", invalid("webp-riff-then-zeros.webp", "WebP", "its data is damaged")},
         {"webp-1x1-riff-claims-4-gib.webp", invalid("webp-1x1-riff-claims-4-gib.webp", "WebP", "it is cut short")},
+        {"jpeg-bogus-table-index.jpg", invalid("jpeg-bogus-table-index.jpg", "JPEG", "its data is damaged")},
+        // 256 MiB decoded, which the window holds once (test_window_screen).
+        {"png-8192-square-held-twice-by-the-window.png", std::nullopt},
     };
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(kData / "bad")) {
