@@ -106,5 +106,27 @@ class EndlessStreams(unittest.TestCase):
             self.assertLess(peak, 48 * MiB)
 
 
+class DamagedFiles(unittest.TestCase):
+    def test_each_says_why_in_plain_words(self):
+        cases = [
+            ("png-bad-crc.png", "PNG", "its data is damaged"),
+            ("png-truncated-idat.png", "PNG", "it is cut short"),
+            ("gif-truncated-lzw.gif", "GIF", "it is cut short"),
+            ("jpeg-bogus-table-index.jpg", "JPEG", "its data is damaged"),
+            ("webp-truncated.webp", "WebP", "it is cut short"),
+        ]
+        for name, format_name, why in cases:
+            with self.subTest(name=name):
+                controller, terminal = pty.openpty()
+                run = subprocess.run([CLI, "-b", os.path.join(BAD, name), "墨"], stdout=terminal,
+                                     stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60,
+                                     env=dict(os.environ, LC_ALL="C.UTF-8"))
+                os.close(terminal)
+                os.close(controller)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(run.stderr.decode(), "charart-cli: \"%s\" is not a valid %s picture: %s\n"
+                                 % (os.path.join(BAD, name), format_name, why))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[2:])

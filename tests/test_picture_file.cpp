@@ -326,6 +326,27 @@ TEST(PictureFile, ExifOrientationTurnsThePictureUpright)
         EXPECT_EQ(readPictureFile((kData / "good" / name).string()), upright);
     }
     EXPECT_EQ(readPictureFile((kData / "good" / "webp-exif-orientation-6.webp").string()), upright);
+    // A PNG may carry its eXIf after the pixels too.
+    const Bytes before = readAll(kData / "good" / "exif-orientation-6.png");
+    Bytes exif;
+    Bytes after(before.begin(), before.begin() + 8);
+    std::size_t iend = 0;
+    for (std::size_t at = 8; at + 12 <= before.size();) {
+        const std::size_t length = std::size_t(before[at]) << 24 | std::size_t(before[at + 1]) << 16 |
+                                   std::size_t(before[at + 2]) << 8 | before[at + 3];
+        const auto chunk = before.begin() + std::ptrdiff_t(at);
+        const auto end = chunk + std::ptrdiff_t(length + 12);
+        const std::string type(chunk + 4, chunk + 8);
+        if (type == "eXIf")
+            exif.assign(chunk, end);
+        else if (type == "IEND")
+            iend = after.size();
+        after.insert(after.end(), type == "eXIf" ? end : chunk, end);
+        at += length + 12;
+    }
+    ASSERT_FALSE(exif.empty());
+    after.insert(after.begin() + std::ptrdiff_t(iend), exif.begin(), exif.end());
+    EXPECT_EQ(decodePicture(after, "exif-after-the-pixels.png"), upright);
     const Bitmap jpeg = readPictureFile((kData / "good" / "jpeg-exif-orientation-6.jpg").string());
     ASSERT_EQ(jpeg.width(), upright.width());
     ASSERT_EQ(jpeg.height(), upright.height());

@@ -81,13 +81,16 @@ void PictureSource::fill()
 {
     if (file_->atEnd())
         return;
-    if (pulled_ >= allowance_) {
+    // A byte past the allowance is read, so that data ending right at it
+    // is told from data that goes on.
+    if (pulled_ > allowance_) {
         refuse(std::make_exception_ptr(tooMuchData()));
         return;
     }
     block_.clear();
     at_ = 0;
-    const int error = file_->readUpTo(block_, std::size_t(std::min<std::uint64_t>(kBlock, allowance_ - pulled_)));
+    const int error =
+        file_->readUpTo(block_, std::size_t(std::min<std::uint64_t>(kBlock, allowance_ + 1 - pulled_)));
     pulled_ += block_.size();
     if (error) {
         block_.clear();
