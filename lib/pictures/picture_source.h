@@ -25,9 +25,9 @@ namespace charart {
 //
 // Nothing past kHeadAllowance is read until allowFor() says how large the
 // picture is; after that, a picture's data may take kBytesPerPixel a
-// pixel more. Data past that is not a picture of that size however it
-// goes on (the most a format takes for a pixel is below 9 bytes), and
-// fails as such.
+// pixel more. Stored uncompressed, a pixel takes at most 8 bytes (16-bit
+// RGBA PNG), and a worst-case CMYK JPEG about 13; data past that is no
+// picture of that size however it goes on, and fails as such.
 class PictureSource {
 public:
     static constexpr std::uint64_t kHeadAllowance = std::uint64_t(64) << 20;
