@@ -58,7 +58,12 @@ struct PngReader : PngReading {
     static int chunk(png_structp png, png_unknown_chunkp chunk)
     {
         PngReader& reader = *static_cast<PngReader*>(png_get_user_chunk_ptr(png));
-        if (std::memcmp(chunk->name, "eXIf", 4) != 0 || reader.exifSeen)
+        // Any other chunk here is one libpng does not know: an ancillary
+        // one is skipped, a critical one fails, as without this callback.
+        // (Handing it back instead would make libpng keep it.)
+        if (std::memcmp(chunk->name, "eXIf", 4) != 0)
+            return (chunk->name[0] & 0x20) ? 1 : -1;
+        if (reader.exifSeen)
             return 1;
         reader.exifSeen = true;
         try {
@@ -122,7 +127,8 @@ void readPngEnd(PngReader& reader)
 {
     if (setjmp(png_jmpbuf(reader.png)))
         return;
-    png_read_end(reader.png, nullptr);
+    // With no info structure libpng skips every chunk unread.
+    png_read_end(reader.png, reader.info);
 }
 
 }  // namespace
