@@ -321,7 +321,9 @@ std::vector<OptionRow> makeOptions()
          "and --bg say otherwise, UTF-8, rows ending as --crlf says, in the --format given (text without one). "
          "On Wayland it goes through wl-copy, on X11 through xclip or else xsel, which serve it after the "
          "program has exited; over SSH, or with neither, through the terminal's OSC 52 sequence, which most "
-         "terminals put on the clipboard of the machine they run on. A line on standard error says how many "
+         "terminals put on the clipboard of the machine they run on; art of more than 74,994 bytes, past the "
+         "100,000-byte sequence many terminals stop at, is not sent that way, and the run says so and fails "
+         "with status 1. A line on standard error says how many "
          "rows were copied and how, and how long the message is: in characters, or as the --chat app counts, "
          "and then whether it fits the app's cap or --limit. With no clipboard to reach, the run fails with status 1 before any art "
          "is written. The art still goes to standard output, or to the --output file."},

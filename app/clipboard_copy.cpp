@@ -107,14 +107,27 @@ void writeAll(int fd, std::string_view bytes, const std::string& what)
     }
 }
 
+// The longest OSC 52 sequence sent, escape to BEL. Terminals cap what they
+// take, and a sequence past the cap is dropped or cut while the terminal
+// still has to parse it all (megabytes stall it for minutes). 100,000
+// bytes is the cap the OSC 52 helpers keep to (hterm's osc52.sh) and about
+// the least a terminal that takes OSC 52 accepts, so art within it reaches
+// the clipboard wherever OSC 52 works at all.
+constexpr std::size_t kMostOsc52Bytes = 100'000;
+constexpr std::string_view kOsc52Start = "\x1b]52;c;";
+
 // Terminals that take OSC 52 put its payload on the user's clipboard,
 // also from the far end of an SSH connection.
 void copyThroughTerminal(std::string_view bytes)
 {
+    const std::size_t most = (kMostOsc52Bytes - kOsc52Start.size() - 1) / 4 * 3;
+    if (bytes.size() > most)
+        throw copyError("the art is " + std::to_string(bytes.size()) + " bytes, more than the " +
+                        std::to_string(most) + " a terminal takes through OSC 52; use -o FILE, or a smaller art");
     const FileDescriptor terminal = controllingTerminal();
     if (!terminal)
         throw copyError("no terminal to send it to: " + systemErrorText(errno));
-    writeAll(terminal.get(), "\x1b]52;c;" + base64(bytes) + "\x07", "the terminal");
+    writeAll(terminal.get(), std::string(kOsc52Start) + base64(bytes) + "\x07", "the terminal");
 }
 
 // A helper gets the bytes on its standard input and forks to serve the

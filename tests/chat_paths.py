@@ -221,6 +221,29 @@ class Copy(unittest.TestCase):
                 # The screen still shows the art, in the terminal's strings.
                 self.assertEqual(ESCAPES.sub("", screen.decode()).count("\n"), 36)
 
+    def test_art_too_long_for_osc_52_is_refused_and_still_shown(self):
+        # 200 characters make 190 kB of art, past the 100,000 bytes an
+        # OSC 52 sequence may take.
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "bad",
+                               "osc52-art-too-long.txt"), encoding="utf-8") as text:
+            long_text = text.read().strip()
+        env = environment(SSH_TTY="/dev/pts/9")
+        expected = piped([long_text]).stdout
+        self.assertGreater(len(expected), 100000)
+        status, screen, errors = in_terminal(["--copy", long_text], env)
+        self.assertEqual(status, 1, errors)
+        self.assertNotIn(b"\x1b]52;", screen)
+        self.assertEqual(errors, "charart-cli: cannot copy to the clipboard: the art is %d bytes, more than "
+                                 "the 74994 a terminal takes through OSC 52; use -o FILE, or a smaller art\n"
+                         % len(expected))
+        # The screen still shows every row of the art.
+        self.assertEqual(ESCAPES.sub("", screen.decode()).count("\n"), expected.count(b"\n"))
+        # Art within the limit still goes.
+        status, screen, errors = in_terminal(["--copy", long_text[:20]], env)
+        self.assertEqual(status, 0, errors)
+        sequences = re.findall(rb"\x1b\]52;c;([A-Za-z0-9+/=]*)\x07", screen)
+        self.assertEqual([base64.b64decode(s) for s in sequences], [piped([long_text[:20]]).stdout])
+
     def test_a_helper_that_fails_or_hangs_ends_the_run_in_one_line(self):
         # Stand-ins for xclip, found on PATH as the real one is.
         cases = [

@@ -684,12 +684,15 @@ TEST_F(Cli, DamagedPicturesFailInOneLine)
 {
     for (const auto& entry : fs::directory_iterator(kBad)) {
         const fs::path& file = entry.path();
-        if (file.extension() == ".bmp")
+        if (file.extension() == ".bmp" || file.extension() == ".txt")
             continue;
         SCOPED_TRACE(file.filename().string());
         const CliResult r = run({"-b", file.string(), "墨"});
-        // What it holds, the rest grey; a valid animation on a huge canvas.
-        if (file.filename() == "jpeg-cut-in-scan.jpg" || file.filename() == "webp-animation-huge-canvas.webp") {
+        // What it holds, the rest grey; a valid animation on a huge canvas;
+        // valid pictures that were costly to read.
+        if (file.filename() == "jpeg-cut-in-scan.jpg" || file.filename() == "webp-animation-huge-canvas.webp" ||
+            file.filename() == "png-1x1-then-padding.png" ||
+            file.filename() == "png-8192-square-held-twice-by-the-window.png") {
             EXPECT_EQ(r.status, 0) << r.err;
             continue;
         }

@@ -20,6 +20,7 @@
 #include "pictures/bmp_ink.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_scaling.h"
+#include "pictures/picture_source.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -131,7 +132,7 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
     };
     const std::map<std::string, std::optional<Failure>> outcome = {
         {"gif-no-image.gif", invalid("gif-no-image.gif", "GIF", "it has no frame")},
-        {"gif-truncated-lzw.gif", invalid("gif-truncated-lzw.gif", "GIF", "Failed to read from given file")},
+        {"gif-truncated-lzw.gif", invalid("gif-truncated-lzw.gif", "GIF", "it is cut short")},
         // A JPEG cut inside its scan shows what it holds, the rest grey.
         {"jpeg-cut-in-scan.jpg", std::nullopt},
         // 110 scans, each an end-of-block run over 8192 × 8192: refused at
@@ -139,7 +140,7 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"jpeg-progressive-scan-flood.jpg",
          invalid("jpeg-progressive-scan-flood.jpg", "JPEG", "it has more than 100 progressive scans")},
         {"jpeg-truncated-header.jpg", invalid("jpeg-truncated-header.jpg", "JPEG", "it ends before its frame header")},
-        {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "IDAT: CRC error")},
+        {"png-bad-crc.png", invalid("png-bad-crc.png", "PNG", "its data is damaged")},
         {"png-too-many-pixels.png",
          Failure{Error::Kind::Resource, "\"" + (kData / "bad" / "png-too-many-pixels.png").string() +
                                             "\", a 20000×20000 picture, is larger than the 64-megapixel limit"}},
@@ -147,18 +148,30 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         {"png-declares-100000-square.png",
          Failure{Error::Kind::Resource, "\"" + (kData / "bad" / "png-declares-100000-square.png").string() +
                                             "\", a 100000×100000 picture, is larger than the 64-megapixel limit"}},
-        {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "read beyond end of data")},
+        {"png-truncated-idat.png", invalid("png-truncated-idat.png", "PNG", "it is cut short")},
         {"webp-bad-riff-size.webp", invalid("webp-bad-riff-size.webp", "WebP", "its data is damaged")},
         {"webp-truncated.webp", invalid("webp-truncated.webp", "WebP", "it is cut short")},
         // A one-pixel frame on an 8192 × 8192 canvas: the picture alone, no
         // animation canvases (HostileInput bounds its memory).
         {"webp-animation-huge-canvas.webp", std::nullopt},
+        // Followed by a stream without end, each is refused early
+        // (picture_streams.py); as files they end soon.
+        {"png-signature-then-zeros.png", invalid("png-signature-then-zeros.png", "PNG", "its data is damaged")},
+        {"png-1x1-then-endless-chunk.png", invalid("png-1x1-then-endless-chunk.png", "PNG", "it is cut short")},
+        {"png-1x1-then-padding.png", std::nullopt},
+        {"gif-endless-comment.gif", invalid("gif-endless-comment.gif", "GIF", "it is cut short")},
+        {"jpeg-start-then-zeros.jpg", invalid("jpeg-start-then-zeros.jpg", "JPEG", "it ends before its frame header")},
+        {"webp-riff-then-zeros.webp", invalid("webp-riff-then-zeros.webp", "WebP", "its data is damaged")},
+        {"webp-1x1-riff-claims-4-gib.webp", invalid("webp-1x1-riff-claims-4-gib.webp", "WebP", "it is cut short")},
+        {"jpeg-bogus-table-index.jpg", invalid("jpeg-bogus-table-index.jpg", "JPEG", "its data is damaged")},
+        // 256 MiB decoded, which the window holds once (test_window_screen).
+        {"png-8192-square-held-twice-by-the-window.png", std::nullopt},
     };
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(kData / "bad")) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".bmp")
-            continue;  // test_bmp_reader's
+        if (entry.path().extension() == ".bmp" || entry.path().extension() == ".txt")
+            continue;  // test_bmp_reader's, and texts
         SCOPED_TRACE(name);
         seen.insert(name);
         ASSERT_TRUE(outcome.contains(name)) << "new damaged file; decide what it should do";
@@ -313,6 +326,27 @@ TEST(PictureFile, ExifOrientationTurnsThePictureUpright)
         EXPECT_EQ(readPictureFile((kData / "good" / name).string()), upright);
     }
     EXPECT_EQ(readPictureFile((kData / "good" / "webp-exif-orientation-6.webp").string()), upright);
+    // A PNG may carry its eXIf after the pixels too.
+    const Bytes before = readAll(kData / "good" / "exif-orientation-6.png");
+    Bytes exif;
+    Bytes after(before.begin(), before.begin() + 8);
+    std::size_t iend = 0;
+    for (std::size_t at = 8; at + 12 <= before.size();) {
+        const std::size_t length = std::size_t(before[at]) << 24 | std::size_t(before[at + 1]) << 16 |
+                                   std::size_t(before[at + 2]) << 8 | before[at + 3];
+        const auto chunk = before.begin() + std::ptrdiff_t(at);
+        const auto end = chunk + std::ptrdiff_t(length + 12);
+        const std::string type(chunk + 4, chunk + 8);
+        if (type == "eXIf")
+            exif.assign(chunk, end);
+        else if (type == "IEND")
+            iend = after.size();
+        after.insert(after.end(), type == "eXIf" ? end : chunk, end);
+        at += length + 12;
+    }
+    ASSERT_FALSE(exif.empty());
+    after.insert(after.begin() + std::ptrdiff_t(iend), exif.begin(), exif.end());
+    EXPECT_EQ(decodePicture(after, "exif-after-the-pixels.png"), upright);
     const Bitmap jpeg = readPictureFile((kData / "good" / "jpeg-exif-orientation-6.jpg").string());
     ASSERT_EQ(jpeg.width(), upright.width());
     ASSERT_EQ(jpeg.height(), upright.height());
@@ -352,7 +386,8 @@ TEST(PictureFile, ScaledJpegDecodingStaysCloseToTheFullSize)
     for (const long long width : {5LL, 6LL, 12LL, 20LL, 24LL}) {
         SCOPED_TRACE(width);
         DecodeTarget target{.width = width};
-        const Bitmap reduced = decodeJpeg(jpeg, "picture.jpg", target);
+        PictureSource source(jpeg, "picture.jpg");
+        const Bitmap reduced = decodeJpeg(source, target);
         EXPECT_GE(reduced.width(), width);
         EXPECT_LT(reduced.width(), full.width());
         EXPECT_EQ(target.fullWidth, full.width());

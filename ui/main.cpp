@@ -37,10 +37,18 @@ constexpr int kEdit1FontHeight = 14;
 // title bar to spare.
 constexpr QSize kMinimumLayoutSize(804, 560);
 
+// Under Qt's high-DPI scaling a screen of Xft.dpi 120 reports 96 logical
+// dots per inch and 1.25 device pixels to each; the art wants the 120.
 int primaryScreenPpi()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInchY()) : kLayoutPpi;
+    return screen ? qRound(screen->logicalDotsPerInchY() * screen->devicePixelRatio()) : kLayoutPpi;
+}
+
+qreal primaryScreenPixelRatio()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1;
 }
 
 SystemClipboard& systemClipboard()
@@ -58,9 +66,10 @@ void setPixelHeight(QWidget& widget, int height)
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : TForm1(primaryScreenPpi(), parent) {}
+TForm1::TForm1(QWidget* parent) : TForm1(primaryScreenPpi(), parent, primaryScreenPixelRatio()) {}
 
-TForm1::TForm1(int ppi, QWidget* parent) : QWidget(parent), ppi_(ppi), clipboard_(&systemClipboard())
+TForm1::TForm1(int ppi, QWidget* parent, qreal pixelRatio)
+    : QWidget(parent), ppi_(ppi), pixelRatio_(pixelRatio > 0 ? pixelRatio : 1), clipboard_(&systemClipboard())
 {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -123,10 +132,11 @@ void TForm1::Button1Click()
 
 // The layout is drawn for 96 ppi. The window font follows the screen's
 // resolution, and when its height moves off the layout's, every control and
-// the client area grow or shrink with it.
+// the client area grow or shrink with it. Its coordinates are Qt's, which
+// already grow by the pixel ratio.
 void TForm1::scaleLayout()
 {
-    const int textHeight = fontHeightFor(kWindowFontHeight, ppi_);
+    const int textHeight = fontHeightFor(kWindowFontHeight, qRound(ppi_ / pixelRatio_));
     const LayoutScale scale(textHeight);
     // The controls speak in the desktop's own face, at the height the
     // layout is drawn for; the result box and the text box keep the face
@@ -149,7 +159,7 @@ void TForm1::scaleLayout()
     resize(layoutSize_);
     // Image1 sizes itself to its picture.
     if (const QPixmap picture = Image1->pixmap(); !picture.isNull())
-        Image1->resize(picture.size());
+        Image1->resize(picture.deviceIndependentSize().toSize());
 }
 
 // The result box takes whatever the window gains or loses; the work area
@@ -199,12 +209,15 @@ void TForm1::centreOnScreen()
         move(screen->geometry().center() - rect().center());
 }
 
-// An empty picture leaves Image1 its size.
+// The drawing is shown a pixel of it to a device pixel, as the art was
+// drawn. An empty picture leaves Image1 its size.
 void TForm1::showPicture()
 {
-    QImage image = toQImage(picture_);
-    const QSize size = image.size();
-    // Handed over, not copied: a picture grown to hold a long text is tall.
+    // Handed over, not copied: a picture 8192 pixels square takes 256 MiB,
+    // and nothing needs the drawing once it is shown.
+    QImage image = toQImage(std::exchange(picture_, Bitmap()));
+    image.setDevicePixelRatio(pixelRatio_);
+    const QSize size = image.deviceIndependentSize().toSize();
     Image1->setPixmap(QPixmap::fromImage(std::move(image)));
     if (!size.isEmpty())
         Image1->resize(size);

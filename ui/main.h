@@ -19,11 +19,15 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
 public:
-    // Laid out for the primary screen's logical resolution.
+    // Laid out and converting for the primary screen: the art is drawn at
+    // the screen's real resolution, in its device pixels, whatever Qt's
+    // scaling makes of the window's own coordinates.
     explicit TForm1(QWidget* parent = nullptr);
-    // Laid out, and converting, for a screen of `ppi` pixels per inch.
-    explicit TForm1(int ppi, QWidget* parent = nullptr);
+    // Laid out, and converting, for a screen of `ppi` pixels per inch, each
+    // `pixelRatio` device pixels across to a window coordinate.
+    explicit TForm1(int ppi, QWidget* parent = nullptr, qreal pixelRatio = 1);
 
+    // The resolution the art is drawn at, in device pixels per inch.
     int ppi() const { return ppi_; }
 
     // Shrinks the window to the screen's free area when it would not fit
@@ -47,9 +51,10 @@ private:
     void showPicture();
 
     const int ppi_;
+    const qreal pixelRatio_;  // device pixels to a window coordinate
     QSize layoutSize_;                           // the size the layout is drawn for, at this ppi
     std::vector<std::pair<QWidget*, QRect>> laidOut_;  // where each control sits at that size
-    charart::Bitmap picture_;  // what the last conversion drew on
+    charart::Bitmap picture_;  // what a conversion draws on, until it is shown
     // The last result's bytes, which the clipboard holds, and the one
     // before, which nothing else holds once the clipboard has moved on: the
     // next result is gathered into its memory.

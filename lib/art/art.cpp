@@ -21,6 +21,7 @@
 #include "pictures/bmp_ink.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_rows.h"
+#include "pictures/picture_source.h"
 #include "text/units.h"
 
 namespace charart {
@@ -173,12 +174,12 @@ void convertOnBmpBytes(const ArtPlan& plan, std::span<const std::uint8_t> bytes,
 void convertOnPictureFile(const ArtPlan& plan, const std::string& path, const PictureOptions& options,
                           RowSink& sink)
 {
-    const FileBytes file = readPictureBytes(path);
-    if (options.asItIs() && pictureFormatOf(file.bytes()) == PictureFormat::Bmp) {
-        convertOnBmpBytes(plan, file.bytes(), path, sink);
+    PictureSource source(path);
+    if (options.asItIs() && pictureFormatOf(source.head()) == PictureFormat::Bmp) {
+        convertOnBmpBytes(plan, source.readWhole(bmpUsefulLength(source.head())), path, sink);
         return;
     }
-    Bitmap picture = decodePicture(file.bytes(), path, options);
+    Bitmap picture = decodePicture(source, options);
     drawAndSample(plan, picture, sink);
 }
 

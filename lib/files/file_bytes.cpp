@@ -11,22 +11,28 @@
 
 namespace charart {
 
-namespace {
-
-[[noreturn]] void failOpen(const std::string& path, int errorNumber)
+void throwOpenFailure(const std::string& path, int errorNumber)
 {
     const std::string cause = systemErrorText(errorNumber);
     throw Error(Error::Kind::Input, quotedName(path) + ": cannot open: " + cause,
                 "Cannot open file \"" + absolutePath(path) + "\". " + cause);
 }
 
-[[noreturn]] void failRead(const std::string& path, int errorNumber)
+Error readFailure(const std::string& path, int errorNumber)
 {
-    throw Error(Error::Kind::Input, quotedName(path) + ": cannot read: " + systemErrorText(errorNumber),
-                "Stream read error");
+    return Error(Error::Kind::Input, quotedName(path) + ": cannot read: " + systemErrorText(errorNumber),
+                 "Stream read error");
 }
 
-}  // namespace
+void throwReadFailure(const std::string& path, int errorNumber)
+{
+    throw readFailure(path, errorNumber);
+}
+
+Error cutShortWhileRead(const std::string& path)
+{
+    return Error(Error::Kind::Input, quotedName(path) + " was cut short while it was read", "Stream read error");
+}
 
 FileBytes readFileBytes(const std::string& path, std::uint64_t (*usefulBytes)(std::span<const std::uint8_t>))
 {
@@ -38,15 +44,15 @@ FileBytes readFileBytes(InputFile& file, const std::string& path,
                         std::uint64_t (*usefulBytes)(std::span<const std::uint8_t>))
 {
     if (file.error())
-        failOpen(path, file.error());
+        throwOpenFailure(path, file.error());
     std::vector<std::uint8_t> data;
     const auto readUpTo = [&](std::size_t limit) {
         if (const int error = file.readUpTo(data, limit)) {
             // Nothing read at all: the file could not be opened
             // (a directory, a FIFO without a writer).
             if (data.empty())
-                failOpen(path, error);
-            failRead(path, error);
+                throwOpenFailure(path, error);
+            throwReadFailure(path, error);
         }
     };
 
@@ -71,7 +77,7 @@ FileBytes readFileBytes(InputFile& file, const std::string& path,
     // Another program truncated the file while it was read: what came is
     // neither the old picture nor the new one.
     if (file.atEnd() && data.size() < std::min<std::uint64_t>(file.sizeHint(), wanted))
-        throw Error(Error::Kind::Input, quotedName(path) + " was cut short while it was read", "Stream read error");
+        throw cutShortWhileRead(path);
     return FileBytes(std::move(data));
 }
 

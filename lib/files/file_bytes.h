@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "charart/error.h"
+
 
 namespace charart {
 
@@ -30,6 +32,13 @@ private:
 // for the window as "Cannot open file …" and "Stream read error", and
 // plainly with the path as given: "\"x\": cannot open: …". A regular file
 // that ends before the size it had when opened fails as cut short.
+// The failures of a file that cannot be opened or read, or that another
+// program cut short while it was read, in the words readFileBytes() uses.
+[[noreturn]] void throwOpenFailure(const std::string& path, int errorNumber);
+Error readFailure(const std::string& path, int errorNumber);
+[[noreturn]] void throwReadFailure(const std::string& path, int errorNumber);
+Error cutShortWhileRead(const std::string& path);
+
 FileBytes readFileBytes(const std::string& path, std::uint64_t (*usefulLength)(std::span<const std::uint8_t>));
 // The same, for `file`, already open on `path`.
 FileBytes readFileBytes(InputFile& file, const std::string& path,

@@ -12,11 +12,14 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "pictures/codec_handles.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/picture_orientation.h"
+#include "pictures/picture_source.h"
 
 namespace charart {
 
@@ -77,22 +80,86 @@ struct Reader {
 };
 static_assert(offsetof(Reader, info) == 0);
 
-bool create(Reader& reader, std::span<const std::uint8_t> bytes)
+// libjpeg's source over a PictureSource, a block at a time. Data that
+// ends early ends in an end-of-image marker with a warning, as libjpeg's
+// own sources end it; a read that fails stops the decoder.
+struct JpegSource {
+    jpeg_source_mgr manager{};
+    PictureSource* source = nullptr;
+    std::unique_ptr<JOCTET[]> block{new JOCTET[kBlock]};
+
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    static JpegSource& of(j_decompress_ptr info) { return *reinterpret_cast<JpegSource*>(info->src); }
+    static void start(j_decompress_ptr) {}
+    static void finish(j_decompress_ptr) {}
+    static boolean fill(j_decompress_ptr info)
+    {
+        JpegSource& self = of(info);
+        const std::size_t count = self.source->read(self.block.get(), kBlock);
+        if (count == 0) {
+            if (self.source->failed())
+                ERREXIT(info, JERR_FILE_READ);
+            WARNMS(info, JWRN_JPEG_EOF);
+            static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+            self.manager.next_input_byte = kEnd;
+            self.manager.bytes_in_buffer = sizeof kEnd;
+            return TRUE;
+        }
+        self.manager.next_input_byte = self.block.get();
+        self.manager.bytes_in_buffer = count;
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr info, long count)
+    {
+        jpeg_source_mgr& manager = of(info).manager;
+        if (count <= 0)
+            return;
+        while (std::size_t(count) > manager.bytes_in_buffer) {
+            count -= long(manager.bytes_in_buffer);
+            fill(info);
+        }
+        manager.next_input_byte += count;
+        manager.bytes_in_buffer -= std::size_t(count);
+    }
+
+    explicit JpegSource(PictureSource& from) : source(&from)
+    {
+        manager.init_source = &start;
+        manager.fill_input_buffer = &fill;
+        manager.skip_input_data = &skip;
+        manager.resync_to_restart = &jpeg_resync_to_restart;
+        manager.term_source = &finish;
+    }
+};
+static_assert(offsetof(JpegSource, manager) == 0);
+
+bool create(Reader& reader, JpegSource& source)
 {
     if (setjmp(reader.escape))
         return false;
     jpeg_create_decompress(&reader.info);
     reader.info.progress = &reader.progress;
-    jpeg_mem_src(&reader.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    // An Exif block is found by the orientation reader in the bytes
-    // themselves; here only the Adobe marker matters, which libjpeg reads
-    // on its own.
+    reader.info.src = &source.manager;
+    // The first Exif block says how the picture is turned.
+    jpeg_save_markers(&reader.info, JPEG_APP0 + 1, 0xFFFF);
     return jpeg_read_header(&reader.info, TRUE) == JPEG_HEADER_OK;
 }
 
+// The orientation in the first APP1 block that holds Exif.
+int jpegOrientation(const jpeg_decompress_struct& info)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+            std::memcmp(marker->data, "Exif\0\0", 6) == 0)
+            return exifOrientation({marker->data, marker->data_length});
+    }
+    return 1;
+}
+
 // The smallest DCT scale, in eighths, at which the picture is still at
-// least as large as the target.
-bool chooseScale(Reader& reader, const DecodeTarget& target)
+// least as wide as the target once turned upright.
+bool chooseScale(Reader& reader, long long width, bool swap)
 {
     if (setjmp(reader.escape))
         return false;
@@ -101,7 +168,7 @@ bool chooseScale(Reader& reader, const DecodeTarget& target)
     for (unsigned eighths = 1; eighths <= 8; ++eighths) {
         info.scale_num = eighths;
         jpeg_calc_output_dimensions(&info);
-        if (info.output_width >= target.width && info.output_height >= target.height)
+        if ((swap ? info.output_height : info.output_width) >= width)
             break;
     }
     return true;
@@ -164,10 +231,13 @@ void cmykToColours(Bitmap& picture, bool inverted)
 
 }  // namespace
 
-Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name, DecodeTarget& target)
+Bitmap decodeJpeg(PictureSource& source, DecodeTarget& target)
 {
+    const std::string& name = source.name();
+    JpegSource input(source);
     Reader reader;
     const auto failed = [&]() -> Bitmap {
+        source.throwIfFailed();
         if (reader.tooManyScans)
             failPicture(name, "JPEG", "it has more than " + std::to_string(kMostScans) + " progressive scans");
         if (reader.errors.msg_code == JERR_OUT_OF_MEMORY)
@@ -175,20 +245,29 @@ Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name, 
         // Tables and no frame: a file cut short before its frame header.
         if (reader.errors.msg_code == JERR_NO_IMAGE)
             failPicture(name, "JPEG", "it ends before its frame header");
-        failPicture(name, "JPEG", reader.message[0] ? reader.message : "it cannot be decoded");
+        switch (reader.errors.msg_code) {
+        case JERR_SOF_UNSUPPORTED:
+        case JERR_NOT_COMPILED:
+        case JERR_ARITH_NOTIMPL:
+            failPicture(name, "JPEG", "it uses a feature the decoder does not support");
+        default:
+            failPicture(name, "JPEG", "its data is damaged");
+        }
     };
-    if (!create(reader, bytes))
+    if (!create(reader, input))
         return failed();
     jpeg_decompress_struct& info = reader.info;
     // A file cut short before its frame header reads as tables alone.
     if (info.image_width == 0 || info.image_height == 0)
         failPicture(name, "JPEG", "it ends before its frame header");
     checkPictureSize(info.image_width, info.image_height, name, "JPEG");
+    source.allowFor(info.image_width, info.image_height);
+    target.orientation = jpegOrientation(info);
     target.fullWidth = int(info.image_width);
     target.fullHeight = int(info.image_height);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
-    if ((target.width > 0 || target.height > 0) && !chooseScale(reader, target))
+    if (target.width > 0 && !chooseScale(reader, target.width, swapsAxes(target.orientation)))
         return failed();
     if (!start(reader))
         return failed();

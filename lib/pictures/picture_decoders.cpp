@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "pictures/codec_handles.h"
+#include "pictures/picture_orientation.h"
+#include "pictures/picture_source.h"
 
 namespace charart {
 
@@ -30,9 +32,12 @@ namespace charart {
 namespace {
 
 struct PngReader : PngReading {
-    std::span<const std::uint8_t> bytes;
-    std::size_t at = 0;
+    PictureSource* source = nullptr;
     char message[200] = {};
+    bool cutShort = false;
+    // The first eXIf chunk's data, wherever it lies before IEND.
+    std::vector<std::uint8_t> exif;
+    bool exifSeen = false;
 
     static PngReader& of(png_structp png) { return *static_cast<PngReader*>(png_get_error_ptr(png)); }
     [[noreturn]] static void fail(png_structp png, png_const_charp why)
@@ -43,10 +48,30 @@ struct PngReader : PngReading {
     static void read(png_structp png, png_bytep to, std::size_t count)
     {
         PngReader& reader = *static_cast<PngReader*>(png_get_io_ptr(png));
-        if (count > reader.bytes.size() - reader.at)
+        if (reader.source->read(to, count) < count) {
+            reader.cutShort = true;
             png_error(png, "read beyond end of data");
-        std::memcpy(to, reader.bytes.data() + reader.at, count);
-        reader.at += count;
+        }
+    }
+    // eXIf comes to us as an unknown chunk, whatever its first bytes
+    // (libpng's own reading refuses the "Exif\0\0" some writers keep).
+    static int chunk(png_structp png, png_unknown_chunkp chunk)
+    {
+        PngReader& reader = *static_cast<PngReader*>(png_get_user_chunk_ptr(png));
+        // Any other chunk here is one libpng does not know: an ancillary
+        // one is skipped, a critical one fails, as without this callback.
+        // (Handing it back instead would make libpng keep it.)
+        if (std::memcmp(chunk->name, "eXIf", 4) != 0)
+            return (chunk->name[0] & 0x20) ? 1 : -1;
+        if (reader.exifSeen)
+            return 1;
+        reader.exifSeen = true;
+        try {
+            reader.exif.assign(chunk->data, chunk->data + chunk->size);
+        } catch (const std::bad_alloc&) {
+            reader.exif.clear();
+        }
+        return 1;
     }
 };
 
@@ -57,6 +82,9 @@ bool readPngHeader(PngReader& reader)
     if (setjmp(png_jmpbuf(reader.png)))
         return false;
     png_set_read_fn(reader.png, &reader, &PngReader::read);
+    static const png_byte kExif[] = {'e', 'X', 'I', 'f', 0};
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_ALWAYS, kExif, 1);
+    png_set_read_user_chunk_fn(reader.png, &reader, &PngReader::chunk);
     png_read_info(reader.png, reader.info);
     return true;
 }
@@ -93,26 +121,47 @@ bool readPngRows(PngReader& reader, png_bytepp rows)
     return true;
 }
 
+// The chunks after the pixels, for an eXIf written there. The picture is
+// whole by now, so damage here costs nothing but the orientation.
+void readPngEnd(PngReader& reader)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return;
+    // With no info structure libpng skips every chunk unread.
+    png_read_end(reader.png, reader.info);
+}
+
 }  // namespace
 
-Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
+Bitmap decodePng(PictureSource& source, DecodeTarget& target)
 {
     PngReader reader;
-    reader.bytes = bytes;
+    reader.source = &source;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, &PngReader::fail, [](png_structp, png_const_charp) {});
     const Unique<PngReading> reading(&reader);
     if (!reader.png || !(reader.info = png_create_info_struct(reader.png)))
         throw std::bad_alloc();
     const auto failed = [&] {
+        source.throwIfFailed();
         if (std::string_view(reader.message) == "Out of memory" || std::string_view(reader.message) == "out of memory")
             throw std::bad_alloc();
-        failPicture(name, "PNG", reader.message);
+        failPicture(source.name(), "PNG", reader.cutShort ? "it is cut short" : "its data is damaged");
     };
+    // IHDR comes first and gives the size before any chunk that could go
+    // on is read.
+    const std::span<const std::uint8_t> head = source.head();
+    if (head.size() >= 24 && std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
+        const auto bigEndian = [](const std::uint8_t* p) {
+            return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+        };
+        source.allowFor(bigEndian(head.data() + 16), bigEndian(head.data() + 20));
+    }
     if (!readPngHeader(reader))
         failed();
     const png_uint_32 width = png_get_image_width(reader.png, reader.info);
     const png_uint_32 height = png_get_image_height(reader.png, reader.info);
-    checkPictureSize(width, height, name, "PNG");
+    checkPictureSize(width, height, source.name(), "PNG");
+    source.allowFor(width, height);
     if (!setPngLayout(reader))
         failed();
     Bitmap picture = Bitmap::unset(int(width), int(height));
@@ -121,6 +170,9 @@ Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
         rows[y] = reinterpret_cast<png_bytep>(picture.row(int(y)));
     if (!readPngRows(reader, rows.data()))
         failed();
+    if (!reader.exifSeen)
+        readPngEnd(reader);
+    target.orientation = exifOrientation(reader.exif);
     settleAlpha(picture);
     return picture;
 }
@@ -133,25 +185,17 @@ Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name)
 
 namespace {
 
-// The file in memory, read as giflib asks for it.
-struct GifSource {
-    std::span<const std::uint8_t> bytes;
-    std::size_t at = 0;
-};
-
 int readGif(GifFileType* gif, GifByteType* to, int length)
 {
-    auto* source = static_cast<GifSource*>(gif->UserData);
-    const std::size_t count = std::min(std::size_t(std::max(length, 0)), source->bytes.size() - source->at);
-    std::memcpy(to, source->bytes.data() + source->at, count);
-    source->at += count;
-    return int(count);
+    return int(static_cast<PictureSource*>(gif->UserData)->read(to, std::size_t(std::max(length, 0))));
 }
 
-[[noreturn]] void failGif(const std::string& name, int error)
+[[noreturn]] void failGif(const PictureSource& source, int error)
 {
-    const char* text = GifErrorString(error);
-    failPicture(name, "GIF", text ? text : "it cannot be decoded");
+    source.throwIfFailed();
+    if (error == D_GIF_ERR_NOT_ENOUGH_MEM)
+        throw std::bad_alloc();
+    failPicture(source.name(), "GIF", error == D_GIF_ERR_READ_FAILED ? "it is cut short" : "its data is damaged");
 }
 
 // The rows of an interlaced frame come in four passes.
@@ -173,16 +217,17 @@ std::vector<int> rowOrder(int height, bool interlaced)
 // The first frame on the logical screen. Pixels it does not cover, and
 // its transparent ones, are paper, as a browser shows them on a white
 // page; an index past the colour table is black, as in a bitmap.
-Bitmap decodeFrame(GifFileType* gif, int transparent, const std::string& name)
+Bitmap decodeFrame(GifFileType* gif, int transparent, PictureSource& source)
 {
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!colours)
-        failPicture(name, "GIF", "its first frame has no colour table");
+        failPicture(source.name(), "GIF", "its first frame has no colour table");
     // A frame reaching past the screen it claims widens the screen.
     const long long width = std::max<long long>(gif->SWidth, (long long)frame.Left + frame.Width);
     const long long height = std::max<long long>(gif->SHeight, (long long)frame.Top + frame.Height);
-    checkPictureSize(width, height, name, "GIF");
+    checkPictureSize(width, height, source.name(), "GIF");
+    source.allowFor(width, height);
     Bitmap picture{int(width), int(height)};
 
     std::vector<Colour> palette(256, kBlack);
@@ -196,7 +241,7 @@ Bitmap decodeFrame(GifFileType* gif, int transparent, const std::string& name)
     std::vector<GifPixelType> line(std::size_t(std::max(frame.Width, 1)));
     for (const int y : rowOrder(frame.Height, frame.Interlace)) {
         if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
-            failGif(name, gif->Error);
+            failGif(source, gif->Error);
         Colour* row = picture.row(frame.Top + y);
         for (int x = 0; x < frame.Width; ++x)
             row[frame.Left + x] = palette[line[std::size_t(x)]];
@@ -206,31 +251,30 @@ Bitmap decodeFrame(GifFileType* gif, int transparent, const std::string& name)
 
 }  // namespace
 
-Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name)
+Bitmap decodeGif(PictureSource& source)
 {
-    GifSource source{bytes};
     int error = 0;
     const Unique<GifFileType> gif(DGifOpen(&source, readGif, &error));
     if (!gif)
-        failGif(name, error);
+        failGif(source, error);
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record;
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
-            failGif(name, gif->Error);
+            failGif(source, gif->Error);
         if (record == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-                failGif(name, gif->Error);
-            return decodeFrame(gif.get(), transparent, name);
+                failGif(source, gif->Error);
+            return decodeFrame(gif.get(), transparent, source);
         }
         if (record == TERMINATE_RECORD_TYPE)
-            failPicture(name, "GIF", "it has no frame");
+            failPicture(source.name(), "GIF", "it has no frame");
         if (record != EXTENSION_RECORD_TYPE)
             continue;
         int code = 0;
         GifByteType* block = nullptr;
         if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
-            failGif(name, gif->Error);
+            failGif(source, gif->Error);
         // The graphic control block before the first frame says which of
         // its colours is transparent.
         GraphicsControlBlock control;
@@ -238,7 +282,7 @@ Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name)
             transparent = control.TransparentColor;
         while (block) {
             if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
-                failGif(name, gif->Error);
+                failGif(source, gif->Error);
         }
     }
 }
@@ -316,9 +360,47 @@ Bitmap firstFrame(std::span<const std::uint8_t> bytes, int width, int height, co
     return picture;
 }
 
-}  // namespace
+std::uint32_t littleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
 
-Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name)
+bool isTag(const std::uint8_t* p, std::string_view tag)
+{
+    return std::memcmp(p, tag.data(), 4) == 0;
+}
+
+// The picture's size, from the headers at the front of the file: the RIFF
+// header, the first chunk's, and the frame's or the extended header's,
+// each checked before anything past them is read.
+std::pair<int, int> webpSize(std::span<const std::uint8_t> head, const std::string& name)
+{
+    constexpr std::size_t kRiffHeader = 12;
+    constexpr std::size_t kChunkHeader = 8;
+    if (head.size() >= kRiffHeader + kChunkHeader) {
+        const std::uint64_t riffSize = littleEndian32(head.data() + 4);
+        const std::uint64_t chunkSize = littleEndian32(head.data() + 16);
+        const std::uint8_t* chunk = head.data() + kRiffHeader;
+        if (riffSize < 4 + kChunkHeader || chunkSize > riffSize - 4 - kChunkHeader ||
+            !(isTag(chunk, "VP8 ") || isTag(chunk, "VP8L") || isTag(chunk, "VP8X")))
+            failPicture(name, "WebP", "its data is damaged");
+    }
+    WebPBitstreamFeatures features;
+    const VP8StatusCode status = WebPGetFeatures(head.data(), head.size(), &features);
+    if (status == VP8_STATUS_OK)
+        return {features.width, features.height};
+    // An extended file may keep its frame past the first block, behind
+    // large metadata; its own header gives the canvas.
+    constexpr std::size_t kExtendedHeader = kRiffHeader + kChunkHeader + 10;
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA && head.size() >= kExtendedHeader && isTag(head.data() + 12, "VP8X")) {
+        const std::uint8_t* canvas = head.data() + 24;
+        return {int((canvas[0] | canvas[1] << 8 | canvas[2] << 16) + 1),
+                int((canvas[3] | canvas[4] << 8 | canvas[5] << 16) + 1)};
+    }
+    failPicture(name, "WebP", statusText(status));
+}
+
+Bitmap decodeWebpBytes(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     WebPBitstreamFeatures features;
     if (const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features); status != VP8_STATUS_OK)
@@ -333,6 +415,28 @@ Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name)
                features.width * 4, name);
     settleAlpha(picture);
     return picture;
+}
+
+}  // namespace
+
+// libwebp has no reader to call back: the file is read whole, once its
+// headers have said how large the picture is, up to the length its RIFF
+// header gives and no further than a picture that size can take.
+Bitmap decodeWebp(PictureSource& source, DecodeTarget& target)
+{
+    const auto [width, height] = webpSize(source.head(), source.name());
+    checkPictureSize(width, height, source.name(), "WebP");
+    source.allowFor(width, height);
+    // One byte past the allowance tells data that goes on past it.
+    std::uint64_t length = source.allowance() + 1;
+    if (source.head().size() >= 8)
+        length = std::min(length, std::uint64_t(littleEndian32(source.head().data() + 4)) + 8);
+    std::span<const std::uint8_t> bytes = source.readWhole(length);
+    bytes = bytes.first(std::size_t(std::min<std::uint64_t>(bytes.size(), length)));
+    if (bytes.size() > source.allowance())
+        throw source.tooMuchData();
+    target.orientation = pictureOrientation(bytes, PictureFormat::Webp);
+    return decodeWebpBytes(bytes, source.name());
 }
 
 }  // namespace charart

@@ -7,6 +7,7 @@
 
 #include "charart/bitmap.h"
 #include "charart/error.h"
+#include "charart/picture_file.h"
 #include "pictures/bmp_ink.h"
 
 namespace charart {
@@ -16,29 +17,33 @@ namespace charart {
 enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp };
 PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes);
 
-// The bytes of the picture file at `path`, read as readBmpBytes() reads
-// a bitmap's.
-FileBytes readPictureBytes(const std::string& path);
-
-// What the picture is decoded for. A picture that will be scaled down may
-// come out of a decoder that can reduce it cheaply (JPEG's DCT scaling)
-// smaller than its full size, but never narrower than `width` nor shorter
-// than `height`; 0 asks for the full size. A decoder that reduces sets
-// `fullWidth` and `fullHeight` to the size it reduced from.
+// What the picture is decoded for, and what decoding found. A picture
+// that will be scaled down may come out of a decoder that can reduce it
+// cheaply (JPEG's DCT scaling) smaller than its full size, but never
+// narrower, once turned upright, than `width`; 0 asks for the full size.
+// A decoder that reduces sets `fullWidth` and `fullHeight` to the size it
+// reduced from, as stored; each sets `orientation` (see
+// picture_orientation.h) to what the file says.
 struct DecodeTarget {
     long long width = 0;
-    long long height = 0;
     int fullWidth = 0;
     int fullHeight = 0;
+    int orientation = 1;
 };
 
+class PictureSource;
+
 // One decoder a format (picture_decoders.cpp, jpeg_decoder.cpp), each
-// behind the library made for it. Each takes the whole file and the name
-// messages give it, and fails as decodePicture() says.
-Bitmap decodePng(std::span<const std::uint8_t> bytes, const std::string& name);
-Bitmap decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name, DecodeTarget& target);
-Bitmap decodeGif(std::span<const std::uint8_t> bytes, const std::string& name);
-Bitmap decodeWebp(std::span<const std::uint8_t> bytes, const std::string& name);
+// behind the library made for it. Each reads from `source`, which names
+// the file in messages, and fails as decodePicture() says, with a plain
+// cause rather than the library's own words.
+Bitmap decodePng(PictureSource& source, DecodeTarget& target);
+Bitmap decodeJpeg(PictureSource& source, DecodeTarget& target);
+Bitmap decodeGif(PictureSource& source);
+Bitmap decodeWebp(PictureSource& source, DecodeTarget& target);
+
+// The picture `source` holds, decoded, upright and prepared as `options` say.
+Bitmap decodePicture(PictureSource& source, const PictureOptions& options);
 
 // "\"x.png\" is not a valid PNG picture: why", as an Input error.
 [[noreturn]] void failPicture(const std::string& name, std::string_view format, std::string_view why);

@@ -12,6 +12,7 @@
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_orientation.h"
 #include "pictures/picture_preparation.h"
+#include "pictures/picture_source.h"
 
 namespace charart {
 
@@ -20,35 +21,6 @@ namespace {
 bool startsWith(std::span<const std::uint8_t> bytes, std::string_view prefix)
 {
     return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
-}
-
-// A bitmap says in its headers how much of it can matter; any other
-// format is read whole, up to twice the largest picture held: no file
-// of a picture the limit lets through is near that, and a stream without
-// end must stop somewhere.
-std::uint64_t usefulPictureLength(std::span<const std::uint8_t> firstBlock)
-{
-    if (pictureFormatOf(firstBlock) == PictureFormat::Bmp)
-        return bmpUsefulLength(firstBlock);
-    return 2 * std::uint64_t(kMaxPixelBytes);
-}
-
-Bitmap decodeByFormat(std::span<const std::uint8_t> bytes, PictureFormat format, const std::string& name,
-                      DecodeTarget& target)
-{
-    switch (format) {
-    case PictureFormat::Png:
-        return decodePng(bytes, name);
-    case PictureFormat::Jpeg:
-        return decodeJpeg(bytes, name, target);
-    case PictureFormat::Gif:
-        return decodeGif(bytes, name);
-    case PictureFormat::Webp:
-        return decodeWebp(bytes, name);
-    case PictureFormat::Bmp:
-        break;
-    }
-    return decodeBmp(bytes, name);
 }
 
 }  // namespace
@@ -65,11 +37,6 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t> bytes)
     if (startsWith(bytes, "RIFF"sv) && startsWith(bytes.subspan(std::min<std::size_t>(8, bytes.size())), "WEBP"sv))
         return PictureFormat::Webp;
     return PictureFormat::Bmp;
-}
-
-FileBytes readPictureBytes(const std::string& path)
-{
-    return readFileBytes(path, usefulPictureLength);
 }
 
 void failPicture(const std::string& name, std::string_view format, std::string_view why)
@@ -98,28 +65,55 @@ void settleAlpha(Bitmap& picture)
     }
 }
 
-Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name, const PictureOptions& options)
+Bitmap decodePicture(PictureSource& source, const PictureOptions& options)
 {
-    const PictureFormat format = pictureFormatOf(bytes);
-    const int orientation = pictureOrientation(bytes, format);
-    const bool swap = swapsAxes(orientation);
-    // Scaled to a width, a picture need not be decoded much wider: the
-    // width asked for is the decoded picture's height when it is turned.
+    const PictureFormat format = pictureFormatOf(source.head());
     DecodeTarget target;
-    (swap ? target.height : target.width) = std::max(0LL, options.width);
-    Bitmap picture = decodeByFormat(bytes, format, name, target);
+    // Scaled to a width, a picture need not be decoded much wider.
+    target.width = std::max(0LL, options.width);
+    Bitmap picture;
+    switch (format) {
+    case PictureFormat::Png:
+        source.setFormat("PNG");
+        picture = decodePng(source, target);
+        break;
+    case PictureFormat::Jpeg:
+        source.setFormat("JPEG");
+        picture = decodeJpeg(source, target);
+        break;
+    case PictureFormat::Gif:
+        source.setFormat("GIF");
+        picture = decodeGif(source);
+        break;
+    case PictureFormat::Webp:
+        source.setFormat("WebP");
+        picture = decodeWebp(source, target);
+        break;
+    case PictureFormat::Bmp:
+        // A bitmap says in its headers how much of it can matter.
+        picture = decodeBmp(source.readWhole(bmpUsefulLength(source.head())), source.name());
+        break;
+    }
     if (target.fullWidth == 0) {
         target.fullWidth = picture.width();
         target.fullHeight = picture.height();
     }
-    picture = orient(std::move(picture), orientation);
-    return preparePicture(std::move(picture), options, name, swap ? target.fullHeight : target.fullWidth,
+    const bool swap = swapsAxes(target.orientation);
+    picture = orient(std::move(picture), target.orientation);
+    return preparePicture(std::move(picture), options, source.name(), swap ? target.fullHeight : target.fullWidth,
                           swap ? target.fullWidth : target.fullHeight);
+}
+
+Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& name, const PictureOptions& options)
+{
+    PictureSource source(bytes, name);
+    return decodePicture(source, options);
 }
 
 Bitmap readPictureFile(const std::string& path, const PictureOptions& options)
 {
-    return decodePicture(readPictureBytes(path).bytes(), path, options);
+    PictureSource source(path);
+    return decodePicture(source, options);
 }
 
 }  // namespace charart

@@ -130,6 +130,11 @@ Bytes webpExif(Bytes bytes)
 
 }  // namespace
 
+int exifOrientation(std::span<const std::uint8_t> exif)
+{
+    return tiffOrientation(exif);
+}
+
 int pictureOrientation(std::span<const std::uint8_t> bytes, PictureFormat format)
 {
     switch (format) {

@@ -13,6 +13,8 @@ namespace charart {
 // a PNG's eXIf chunk or a WebP's EXIF chunk; 1 when there is none or it
 // cannot be read.
 int pictureOrientation(std::span<const std::uint8_t> bytes, PictureFormat format);
+// The same, from an Exif block (a TIFF structure, "Exif\0\0" before it or not).
+int exifOrientation(std::span<const std::uint8_t> exif);
 
 // Whether turning swaps width and height (5 to 8).
 inline bool swapsAxes(int orientation) { return orientation >= 5 && orientation <= 8; }

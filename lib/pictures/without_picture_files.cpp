@@ -8,6 +8,7 @@
 #include "charart/picture_file.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/picture_rows.h"
+#include "pictures/picture_source.h"
 
 namespace charart {
 
@@ -25,7 +26,7 @@ PictureFormat pictureFormatOf(std::span<const std::uint8_t>)
     return PictureFormat::Bmp;
 }
 
-FileBytes readPictureBytes(const std::string&)
+Bitmap decodePicture(PictureSource&, const PictureOptions&)
 {
     noPictures();
 }

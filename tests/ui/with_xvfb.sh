@@ -24,7 +24,11 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 # Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A server that keeps resources set for it must not reset when the client
+# that set them leaves.
+keep=""
+[ -n "${CHARART_XFT_DPI-}" ] && keep="-noreset"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp $keep 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 tries=0
 while [ ! -s "$work/display" ]; do
@@ -38,7 +42,20 @@ while [ ! -s "$work/display" ]; do
 done
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
-export QT_QPA_PLATFORM=xcb QT_FONT_DPI=96
+export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
+# A screen of another resolution is told the way desktops tell it, in the
+# server's Xft.dpi resource; Qt scales for it on its own. Otherwise the
+# fonts are pinned at 96.
+if [ -n "${CHARART_XFT_DPI-}" ]; then
+    if ! command -v xrdb >/dev/null 2>&1; then
+        echo "with_xvfb: xrdb is missing; scripts/install-deps installs it" >&2
+        exit 1
+    fi
+    printf 'Xft.dpi: %s\n' "$CHARART_XFT_DPI" | xrdb -merge || exit 1
+    unset QT_FONT_DPI QT_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_SCREEN_SCALE_FACTORS
+else
+    export QT_FONT_DPI=96
+fi
 
 "$@"

@@ -9,7 +9,7 @@ namespace charart {
 // The one failure type of the library. Every message is worded in one
 // style: a lower-case fragment with no closing period, the file it concerns
 // quoted first where there is one ("\"x.png\" is not a valid PNG picture:
-// IDAT: CRC error", "\"out.txt\": cannot write: No space left on device").
+// its data is damaged", "\"out.txt\": cannot write: No space left on device").
 // Programs print it as it is; each decides how a kind is shown and what it
 // exits with.
 class Error : public std::runtime_error {

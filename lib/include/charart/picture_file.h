@@ -96,8 +96,12 @@ Bitmap decodePicture(std::span<const std::uint8_t> bytes, const std::string& nam
 // `options` say. `name` names it in messages.
 Bitmap preparePicture(Bitmap picture, const PictureOptions& options, const std::string& name);
 
-// Reads and decodes the picture file at `path`, as readBmpFile() reads a
-// bitmap and with its failures to open and read.
+// Reads and decodes the picture file at `path`, with readBmpFile()'s
+// failures to open and read. A bitmap is read as far as its headers say;
+// any other format a block at a time as its decoder asks, so a file (or
+// a pipe) that goes on past what its picture can hold is refused after
+// at most 64 MiB more than that ("… is not a valid PNG picture: it goes on
+// past what a 1×1 picture needs"), never read whole.
 Bitmap readPictureFile(const std::string& path, const PictureOptions& options = {});
 
 }  // namespace charart
