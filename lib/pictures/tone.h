@@ -14,6 +14,10 @@ namespace charart {
 // (32 levels each), and counted on at most 256 × 256 pixels spread evenly
 // over it. Logos and screenshots saved as JPEG score 89 % and more,
 // photographs, even of fog at a third of the contrast, 81 % and less.
+// Since a grey picture has at most 32 such colours, its 16 most common
+// exact luma levels (0 to 255) must also cover at least 70 % of it: so
+// the rule looks at how the tones are spread, not at how many channels
+// carry them, and a grey photograph and its RGB copy are alike.
 bool isFlatPicture(const Bitmap& picture);
 
 // What ToneMethod::Automatic stands for on this picture, decoded and not
