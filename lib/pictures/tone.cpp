@@ -264,6 +264,44 @@ double commonestShare(std::vector<std::size_t> counts, std::size_t most, std::si
     return total == 0 ? 1.0 : double(covered) / double(total);
 }
 
+std::vector<std::uint8_t> nearPaper(const Bitmap& picture, int levels, Colour paper)
+{
+    const auto near = [](int a, int b) { return std::abs(a - b) <= kNearPaper; };
+    std::vector<std::uint8_t> out(std::size_t(picture.width()) * std::size_t(picture.height()));
+    std::size_t i = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const Colour c = row[x];
+            const bool isPaper = near(redOf(c), redOf(paper)) && near(greenOf(c), greenOf(paper)) &&
+                                 near(blueOf(c), blueOf(paper));
+            out[i++] = isPaper ? std::uint8_t(levels - 1) : 0;
+        }
+    }
+    return out;
+}
+
+// The luma levels below which `share` of the picture lies, and above
+// which `share` lies.
+std::pair<int, int> lumaSpan(const Bitmap& picture, double share)
+{
+    std::array<std::size_t, 256> histogram{};
+    for (int y = 0; y < picture.height(); ++y) {
+        const Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x)
+            ++histogram[std::size_t(lumaOf(row[x]))];
+    }
+    const double total = double(picture.width()) * double(picture.height());
+    const double clipped = total * share;
+    int low = 0;
+    for (double below = 0; low < 255 && below + double(histogram[std::size_t(low)]) <= clipped; ++low)
+        below += double(histogram[std::size_t(low)]);
+    int high = 255;
+    for (double above = 0; high > 0 && above + double(histogram[std::size_t(high)]) <= clipped; --high)
+        above += double(histogram[std::size_t(high)]);
+    return {low, high};
+}
+
 }  // namespace
 
 bool isFlatPicture(const Bitmap& picture)
@@ -308,11 +346,48 @@ bool isFlatPicture(const Bitmap& picture)
     return commonestShare(lumaCounts, kColours, seen.size()) >= 0.70;
 }
 
-ToneMethod resolveTone(ToneMethod method, const Bitmap& picture)
+ToneMethod resolveTone(ToneMethod method, const Bitmap& picture, bool keepsColours)
 {
     if (method != ToneMethod::Automatic)
         return method;
-    return isFlatPicture(picture) ? ToneMethod::Cut : ToneMethod::FloydSteinberg;
+    if (!isFlatPicture(picture))
+        return ToneMethod::FloydSteinberg;
+    return keepsColours ? ToneMethod::NearPaper : ToneMethod::Cut;
+}
+
+void adjustTones(Bitmap& picture, const ToneAdjustment& adjustment, bool photograph)
+{
+    const bool stretch = adjustment.stretch.value_or(photograph && kAutomaticLevels);
+    if (picture.empty() || (!stretch && adjustment.none()))
+        return;
+    double low = 0;
+    double high = 255;
+    if (stretch) {
+        const auto [darkest, lightest] = lumaSpan(picture, kLevelsClip);
+        // A picture of one tone has no range to stretch.
+        if (lightest > darkest) {
+            low = darkest;
+            high = lightest;
+        }
+    }
+    const double c = adjustment.contrast;
+    const double contrast = c <= 0 ? (100 + c) / 100 : c >= kMostContrast ? 0 : 100 / (100 - c);
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        double t = std::clamp((double(v) - low) / (high - low), 0.0, 1.0);
+        // Contrast 100 is a cut at the middle: an unbounded spread.
+        t = contrast == 0 ? (t > 0.5 ? 1.0 : 0.0) : (t - 0.5) * contrast + 0.5;
+        t = std::clamp(t + adjustment.brightness / 100.0, 0.0, 1.0);
+        t = std::pow(t, 1 / adjustment.gamma);
+        table[std::size_t(v)] = std::uint8_t(std::lround(t * 255));
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const Colour p = row[x];
+            row[x] = makeColour(table[redOf(p)], table[greenOf(p)], table[blueOf(p)]);
+        }
+    }
 }
 
 int otsuThreshold(const Bitmap& picture)
@@ -327,7 +402,7 @@ int otsuThreshold(const Bitmap& picture)
     return threshold < 0 ? 127 : threshold;
 }
 
-std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels)
+std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels, Colour paper)
 {
     if (picture.empty())
         return {};
@@ -340,6 +415,8 @@ std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, i
         return ordered(picture, levels);
     case ToneMethod::Outline:
         return outline(picture, levels);
+    case ToneMethod::NearPaper:
+        return nearPaper(picture, levels, paper);
     case ToneMethod::Keep:
     case ToneMethod::Automatic:
     case ToneMethod::Cut:
@@ -348,7 +425,7 @@ std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, i
     return cut(picture, levels);
 }
 
-void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels)
+void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels, Colour paperColour)
 {
     constexpr Colour kNearWhite = makeColour(254, 254, 254);
     const int paper = levels - 1;
@@ -361,7 +438,7 @@ void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels)
                 level.push_back(row[x] == kWhite ? std::uint8_t(paper) : 0);
         }
     } else {
-        level = toneLevels(picture, method, levels);
+        level = toneLevels(picture, method, levels, paperColour);
     }
     std::size_t i = 0;
     for (int y = 0; y < picture.height(); ++y) {

@@ -21,24 +21,31 @@ namespace charart {
 bool isFlatPicture(const Bitmap& picture);
 
 // What ToneMethod::Automatic stands for on this picture, decoded and not
-// yet scaled, so that the edges scaling blends do not count; any other
-// method stands for itself.
-ToneMethod resolveTone(ToneMethod method, const Bitmap& picture);
+// yet scaled, so that the edges scaling blends do not count: a photograph
+// Floyd–Steinberg, a flat picture Cut, or NearPaper when the ink
+// `keepsColours` of the picture. Any other method stands for itself.
+ToneMethod resolveTone(ToneMethod method, const Bitmap& picture, bool keepsColours = false);
+
+// Does to every channel of every pixel what `adjustment` says; unless it
+// says otherwise, a photograph's tones are stretched as kAutomaticLevels
+// says and a flat picture's are not.
+void adjustTones(Bitmap& picture, const ToneAdjustment& adjustment, bool photograph);
 
 // Otsu's threshold over the picture's luma, 0 to 255: a pixel of luma at
 // or below it is ink. A picture of one grey level is cut at the middle.
 int otsuThreshold(const Bitmap& picture);
 
 // A tone level for each pixel, row after row: 0 the darkest, `levels` - 1
-// the lightest (paper). Cut and Outline give only those two; the dithers
-// spread the levels between. `method` is neither Keep nor Automatic.
-std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels);
+// the lightest (paper). Cut, Outline and NearPaper (near `paper`) give
+// only those two; the dithers spread the levels between. `method` is
+// neither Keep nor Automatic.
+std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels, Colour paper = kWhite);
 
 // Makes the picture's tones `levels` levels as `method` says (Automatic
 // already resolved): the lightest is paper, pure white; any other is ink,
 // which keeps its colour (pure white becoming the nearest colour that is
 // not) and holds its level in its high byte. `invert` turns the levels
 // upside down first.
-void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels);
+void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels, Colour paperColour = kWhite);
 
 }  // namespace charart
