@@ -40,8 +40,11 @@ ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
     drawing.picture.fit = request.fit;
     drawing.picture.tone = request.tone;
     drawing.picture.invert = request.invert;
+    drawing.picture.adjustment = request.adjustment;
     drawing.picture.levels = 2 + int(request.tones.size());
     drawing.picture.colours = request.format != ArtFormat::Text && request.colours && request.colours->ink.fromPicture;
+    if (drawing.picture.colours && request.colours->paper)
+        drawing.picture.paper = *request.colours->paper;
     drawing.glyphColours = request.format != ArtFormat::Text && request.colours && request.colours->ink.fromGlyphs;
     return ArtPlan(fonts, std::move(inputs), std::move(drawing));
 }

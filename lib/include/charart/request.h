@@ -58,6 +58,8 @@ struct ConversionRequest {
     std::optional<int> threshold;
     std::optional<ToneMethod> tone;
     bool invert = false;
+    // Levels, brightness, contrast and gamma (see ToneAdjustment).
+    ToneAdjustment adjustment;
 
     // The colour the text is drawn in on the picture, and the colours of
     // the art where its format shows them (text never does).
