@@ -16,8 +16,13 @@ std::optional<long long> chatWidthNamed(std::string_view name)
     return std::nullopt;
 }
 
-long long chatWidthOf(std::string_view value, std::string_view option)
+long long chatWidthOf(std::string_view value, std::string_view option, bool dots)
 {
+    if (dots) {
+        for (const ChatWidthEntry& entry : kBrailleChatWidthTable)
+            if (entry.name == value)
+                return entry.pieces;
+    }
     if (const auto named = chatWidthNamed(value))
         return *named;
     long long pieces = 0;

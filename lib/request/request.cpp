@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "art/braille_rows.h"
 #include "charart/chat_width.h"
+#include "charart/error.h"
 
 namespace charart {
 
@@ -34,6 +37,11 @@ ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
     drawing.grid.pieceColumns = pieceColumns(request.format, request.ink, request.blank);
     if (request.pieces > 0)
         drawing.grid.width = request.pieces * std::max(1LL, drawing.grid.pieceColumns);
+    if (request.dots) {
+        // A braille character takes a column and holds two pieces across.
+        drawing.grid.pieceColumns = 1;
+        drawing.grid.width = 2 * (request.pieces > 0 ? request.pieces : request.width);
+    }
     drawing.picture.path = request.picture;
     drawing.picture.bitmap = request.pictureBitmap;
     drawing.picture.threshold = request.threshold;
@@ -64,7 +72,34 @@ private:
     RowSink& second_;
 };
 
+// Rows of braille characters for `out`, or the rows as they are.
+class DotsOrNot {
+public:
+    DotsOrNot(RowSink& out, bool dots) : out_(out)
+    {
+        if (dots)
+            braille_.emplace(out);
+    }
+    RowSink& sink() { return braille_ ? static_cast<RowSink&>(*braille_) : out_; }
+    void finish()
+    {
+        if (braille_)
+            braille_->finish();
+    }
+
+private:
+    RowSink& out_;
+    std::optional<BrailleRows> braille_;
+};
+
 }  // namespace
+
+std::string requestProblem(const ConversionRequest& request)
+{
+    if (request.dots && !request.tones.empty())
+        return "--dots does not go with --ramp: its characters are its own";
+    return toneAdjustmentProblem(request.adjustment);
+}
 
 void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
 {
@@ -74,8 +109,19 @@ void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
         request.cellPixels = chatCell(pieces);
 }
 
+namespace {
+
+ConversionRequest checked(ConversionRequest request)
+{
+    if (const std::string problem = requestProblem(request); !problem.empty())
+        throw Error(Error::Kind::Usage, problem);
+    return request;
+}
+
+}  // namespace
+
 Conversion::Conversion(FontLibrary& fonts, ConversionRequest request)
-    : request_(std::move(request)), plan_(planFor(fonts, request_))
+    : request_(checked(std::move(request))), plan_(planFor(fonts, request_))
 {
 }
 
@@ -94,6 +140,13 @@ ArtStyle Conversion::style() const
     if (request_.format != ArtFormat::Text)
         style.colours = request_.colours;
     style.trueColour = request_.trueColour;
+    if (request_.dots) {
+        style.dots = true;
+        style.ink = kBrailleInk;
+        style.blank = kBrailleBlank;
+        style.tones.clear();
+        style.size = {(style.size.rows + 3) / 4, (style.size.pieces + 1) / 2};
+    }
     return style;
 }
 
@@ -101,20 +154,26 @@ void Conversion::write(ByteSink& out, const KeepDrawing& keep, const ArtCopy* co
 {
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(request_.format, style(), out);
     if (!copy) {
-        convert(plan_, *writer, keep);
+        DotsOrNot rows(*writer, request_.dots);
+        convert(plan_, rows.sink(), keep);
+        rows.finish();
         writer->finish();
         return;
     }
     const std::unique_ptr<ArtWriter> copyWriter = makeArtWriter(copy->format, copy->style, copy->out);
     BothSinks both(*writer, *copyWriter);
-    convert(plan_, both, keep);
+    DotsOrNot rows(both, request_.dots);
+    convert(plan_, rows.sink(), keep);
+    rows.finish();
     writer->finish();
     copyWriter->finish();
 }
 
 void Conversion::rows(RowSink& sink, const KeepDrawing& keep) const
 {
-    convert(plan_, sink, keep);
+    DotsOrNot rows(sink, request_.dots);
+    convert(plan_, rows.sink(), keep);
+    rows.finish();
 }
 
 }  // namespace charart

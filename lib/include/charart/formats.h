@@ -78,7 +78,15 @@ struct ArtStyle {
     // and svg black on white. Text stays plain either way.
     std::optional<ArtColours> colours;
     bool trueColour = true;         // ansi: 24-bit colour, else the 256-colour palette
+    // The rows are braille characters (see MaskRow): `size` counts them,
+    // ink and blank are ⣿ and U+2800, and svg draws each dot.
+    bool dots = false;
 };
+
+// The fill strings of braille art, for the checks made on fill strings:
+// all eight dots, and none.
+inline constexpr std::string_view kBrailleInk = "\u28FF";
+inline constexpr std::string_view kBrailleBlank = "\u2800";
 
 // Receives the rows and writes them to a byte sink in one format. Nothing is
 // written before the first row or finish().
