@@ -120,6 +120,11 @@ std::vector<ValueChoice> thresholdChoices()
     return {{"auto", "the Otsu threshold of the picture"}};
 }
 
+std::vector<ValueChoice> levelsChoices()
+{
+    return {{"auto", "stretch the tones to the full range"}, {"none", "keep the tones as they are"}};
+}
+
 std::vector<ValueChoice> colourWhenChoices()
 {
     return {{"auto", "ansi in colour on a terminal"}, {"always", "ansi in colour"}, {"never", "ansi in reverse video"}};
@@ -162,13 +167,31 @@ std::vector<OptionRow> makeOptions()
              "counting pieces rather than columns); unless -s is given, the cell is the largest up to size "
              "A's that fits WIDTH at least once, a pixel cell of WIDTH pixels below 18. phone is a message "
              "bubble on a 390-pixel phone at a 17-pixel font, desktop a chat window's message column, both "
-             "measured in Chromium (bench/chat_widths.py). Pasted into the chat, no row wraps. With -w it is "
-             "a usage error.",
+             "measured in Chromium (bench/chat_widths.py). Pasted into the chat, no row wraps. With --dots, "
+             "WIDTH counts braille characters, which chats draw narrower than a full width: " +
+             listed(kBrailleChatWidthTable, [](const ChatWidthEntry& e) {
+                 return std::string(e.name) + " holds " + std::to_string(e.pieces);
+             }, "and") +
+             ", measured the same way. With -w it is a usage error.",
          chatChoices},
-        {OptionId::Width, 'w', "width", "COLUMNS", "most display columns a row may take (0: no limit)",
+        {OptionId::Dots, '\0', "dots", "", "braille art: each character 2 × 4 dots (U+2800 to U+28FF)",
+         "Make braille art: each character is a braille pattern, U+2800 to U+28FF, whose eight dots, two "
+         "across and four down, are eight pieces of the art, a dot raised where the piece is ink. A picture "
+         "keeps eight times the detail a piece a character gives, dithered as pieces are; a text is drawn as "
+         "ever, eight dots a character. A braille character takes one column, so -w 40 gives 40 characters, "
+         "80 dots across, and --chat counts braille characters (see --chat). The blank pattern U+2800 is no "
+         "white space, so a chat's trim keeps it. Braille lines up where every pattern takes one advance, as "
+         "in DejaVu Sans, the face Debian's fontconfig gives them (bench/braille_advances.py). With --ink, "
+         "each character takes its colour, with --ink picture the mean of its raised dots' colours; svg "
+         "draws each raised dot as a circle. It does not go with --fg, --bg or --ramp."},
+        {OptionId::Width, 'w', "width", "COLUMNS",
+         "most display columns a row may take (0: no limit); with --fit -w 40 is 20 pieces of ■ and U+3000, "
+         "or 40 --dots characters",
          "The most display columns a row of art may take, each pixel counting as the wider of the two fill "
          "strings in the current locale (■ takes 1 column, the ideographic space 2), or as 2 for --format "
-         "ansi. With -H a line that "
+         "ansi, or half a column for --dots, whose characters take one column and hold two pieces across. "
+         "So with --fit, -w 40 makes a picture 20 pieces across with the default ■ and U+3000, 40 with "
+         "--fg '#' --bg ' ', and 80 dots, 40 characters, with --dots. With -H a line that "
          "does not fit wraps onto the next band; without it, columns that do not fit start a new block of "
          "columns below. A band or block always holds at least one cell. 0 means no limit. Default: when "
          "the art goes to standard output and that is a terminal, its width (as the terminal reports it, "
@@ -310,6 +333,28 @@ std::vector<OptionRow> makeOptions()
          "size, kept only along each edge's ridge so lines are one piece thick, then, as Canny does, edges "
          "above a high threshold (Otsu's over the gradient) and those joined to them above half of it. "
          "Flat areas are paper. It does not go with --threshold or --dither."},
+        {OptionId::Levels, '\0', "levels", "MODE",
+         "with -b: auto stretches the tones to the full range first; none keeps them",
+         "With -b, what is done to the picture's tones before they become ink and paper. auto stretches "
+         "them to the full range: the brightness below which the darkest 0.5 % of the picture lies becomes "
+         "black, the one above which the lightest 0.5 % lies white, and those between are spread evenly, "
+         "so a dark or a hazy photograph uses all of the art's tones. none keeps them as they are, the "
+         "default (the art's tone then follows the photograph's own, see bench/README.md). Each channel is "
+         "changed alike, so --ink picture shows the stretched colours.",
+         levelsChoices},
+        {OptionId::Brightness, '\0', "brightness", "PERCENT", "with -b: lighten (or, below 0, darken) the tones",
+         "With -b, add PERCENT of white to every tone, -100 to 100, after --levels and --contrast: 100 makes "
+         "the picture white, -100 black. Default 0.",
+         {}},
+        {OptionId::Contrast, '\0', "contrast", "PERCENT", "with -b: spread (or, below 0, narrow) the tones",
+         "With -b, spread the tones from middle grey, after --levels: by (100 + PERCENT) / 100 below 0, so "
+         "-100 is flat grey, and by 100 / (100 - PERCENT) above, so 100 cuts at middle grey. PERCENT is "
+         "-100 to 100; default 0.",
+         {}},
+        {OptionId::Gamma, '\0', "gamma", "G", "with -b: above 1 lightens the middle tones, below 1 darkens them",
+         "With -b, make each tone t (0 to 1) t^(1 / G), last of the adjustments: above 1 the middle tones "
+         "lighten, below 1 they darken, while black and white stay. G is a number from 0.1 to 10; default 1.",
+         {}},
         {OptionId::Ramp, '\0', "ramp", "STRINGS",
          "strings for tone levels, darkest first, all as wide (text and html)",
          "Strings for tone levels, 2 to 16 of them, from the darkest to the lightest, separated by commas: the "

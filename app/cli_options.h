@@ -78,7 +78,9 @@ struct FontOptions {
 struct LayoutOptions {
     bool horizontal = false;
     std::optional<long long> width;    // display columns; unset: the terminal's
-    std::optional<long long> chat;     // --chat: full-width characters a chat line holds
+    // --chat, as given: its width depends on --dots (see chatWidthOf()).
+    std::optional<std::string> chat;
+    bool dots = false;                 // --dots: braille art
     void bind(OptionBinder& binder);
     void postParse() const;
 };
@@ -91,10 +93,13 @@ struct PictureGroup {
     std::optional<ToneMethod> tone;
     bool invert = false;
     bool fit = false;
+    // --levels, --brightness, --contrast, --gamma.
+    ToneAdjustment adjustment;
     void bind(OptionBinder& binder);
     void postParse() const;
 
 private:
+    std::string adjustmentOption;      // the last tone adjustment given
     void chooseTone(std::optional<ToneMethod> method, const std::string& option);
     std::string toneOption;            // the option that chose how tones become ink
 };

@@ -89,6 +89,12 @@ inline constexpr double kMostGamma = 10.0;
 // (--brightness, --contrast, --gamma); empty when nothing is.
 std::string toneAdjustmentProblem(const ToneAdjustment& adjustment);
 
+// Sets what `option` (--levels, --brightness, --contrast or --gamma) sets
+// to `value`, as a front end's option gives it: auto or none; a whole
+// percent; a number. Throws a usage Error naming the option for any other
+// value, or one out of its range.
+void adjustToneOption(ToneAdjustment& adjustment, std::string_view option, std::string_view value);
+
 // What is done to a picture once it is decoded, in this order.
 struct PictureOptions {
     // Scale it to this many pixels across, keeping its aspect ratio; 0
