@@ -34,7 +34,7 @@ def run(cli, *arguments):
 
 
 def fitted_height(picture, width):
-    return max(1, round(picture.height * width / picture.width))
+    return max(1, int(picture.height * width / picture.width + 0.5))
 
 
 def pieces_error(cli, path, *options, sigma=1.0):

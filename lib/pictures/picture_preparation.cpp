@@ -40,12 +40,14 @@ Bitmap preparePicture(Bitmap picture, const PictureOptions& options, const std::
     // the paper's colour take a flat picture's as they are.
     const bool photograph =
         tone == ToneMethod::FloydSteinberg || tone == ToneMethod::Atkinson || tone == ToneMethod::Ordered;
+    const std::optional<ToneTable> table = toneTable(picture, options.adjustment, photograph);
     if (options.width > 0 && !picture.empty()) {
         const long long height = std::max(1LL, std::llround(fullHeight * double(options.width) / fullWidth));
         if (options.width != picture.width() || height != picture.height())
             picture = scalePicture(picture, options.width, height, name);
     }
-    adjustTones(picture, options.adjustment, photograph);
+    if (table)
+        applyToneTable(picture, *table);
     if (options.threshold)
         applyThreshold(picture, *options.threshold, options.invert);
     else if (tone != ToneMethod::Keep || options.invert)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace charart {
@@ -355,11 +356,11 @@ ToneMethod resolveTone(ToneMethod method, const Bitmap& picture, bool keepsColou
     return keepsColours ? ToneMethod::NearPaper : ToneMethod::Cut;
 }
 
-void adjustTones(Bitmap& picture, const ToneAdjustment& adjustment, bool photograph)
+std::optional<ToneTable> toneTable(const Bitmap& picture, const ToneAdjustment& adjustment, bool photograph)
 {
     const bool stretch = adjustment.stretch.value_or(photograph && kAutomaticLevels);
     if (picture.empty() || (!stretch && adjustment.none()))
-        return;
+        return std::nullopt;
     double low = 0;
     double high = 255;
     if (stretch) {
@@ -371,16 +372,22 @@ void adjustTones(Bitmap& picture, const ToneAdjustment& adjustment, bool photogr
         }
     }
     const double c = adjustment.contrast;
-    const double contrast = c <= 0 ? (100 + c) / 100 : c >= kMostContrast ? 0 : 100 / (100 - c);
-    std::array<std::uint8_t, 256> table{};
+    // Contrast at its most is a cut at the middle: an unbounded spread.
+    const bool cut = c >= kMostContrast;
+    const double contrast = c <= 0 ? (100 + c) / 100 : cut ? 1 : 100 / (100 - c);
+    ToneTable table{};
     for (int v = 0; v < 256; ++v) {
         double t = std::clamp((double(v) - low) / (high - low), 0.0, 1.0);
-        // Contrast 100 is a cut at the middle: an unbounded spread.
-        t = contrast == 0 ? (t > 0.5 ? 1.0 : 0.0) : (t - 0.5) * contrast + 0.5;
+        t = cut ? (t > 0.5 ? 1.0 : 0.0) : (t - 0.5) * contrast + 0.5;
         t = std::clamp(t + adjustment.brightness / 100.0, 0.0, 1.0);
         t = std::pow(t, 1 / adjustment.gamma);
         table[std::size_t(v)] = std::uint8_t(std::lround(t * 255));
     }
+    return table;
+}
+
+void applyToneTable(Bitmap& picture, const ToneTable& table)
+{
     for (int y = 0; y < picture.height(); ++y) {
         Colour* row = picture.row(y);
         for (int x = 0; x < picture.width(); ++x) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "charart/bitmap.h"
@@ -26,10 +28,15 @@ bool isFlatPicture(const Bitmap& picture);
 // `keepsColours` of the picture. Any other method stands for itself.
 ToneMethod resolveTone(ToneMethod method, const Bitmap& picture, bool keepsColours = false);
 
-// Does to every channel of every pixel what `adjustment` says; unless it
-// says otherwise, a photograph's tones are stretched as kAutomaticLevels
-// says and a flat picture's are not.
-void adjustTones(Bitmap& picture, const ToneAdjustment& adjustment, bool photograph);
+// What `adjustment` makes of each level of a channel, 0 to 255, on this
+// picture: its stretch is measured on the picture as decoded, before
+// scaling blends its lightest and darkest specks away. Unless it says
+// otherwise, a photograph's tones are stretched as kAutomaticLevels says
+// and a flat picture's are not. None when every level stays.
+using ToneTable = std::array<std::uint8_t, 256>;
+std::optional<ToneTable> toneTable(const Bitmap& picture, const ToneAdjustment& adjustment, bool photograph);
+// Gives every channel of every pixel its level in `table`.
+void applyToneTable(Bitmap& picture, const ToneTable& table);
 
 // Otsu's threshold over the picture's luma, 0 to 255: a pixel of luma at
 // or below it is ink. A picture of one grey level is cut at the middle.
