@@ -244,9 +244,9 @@ class Photos(unittest.TestCase):
         self.assertIn("\x1b[38;2;220;30;30m\u28ff", ansi)
         self.assertIn("\x1b[38;2;30;40;200m\u28ff", ansi)
         svg = run(*common, "--format", "svg").stdout.decode()
-        self.assertIn('viewBox="0 0 60 16"', svg)
+        self.assertIn('viewBox="0 0 60 32"', svg)
         circles = re.findall(r'<circle cx="([\d.]+)" cy="[\d.]+" r="0.4" fill="#([0-9a-f]{6})"/>', svg)
-        self.assertEqual(len(circles), 60 * 15)
+        self.assertEqual(len(circles), 60 * 30)
         self.assertTrue(all((float(x) < 30) == (near(colour) == "red") for x, colour in circles))
 
     # In Chromium every row of braille art is as wide, every character one
