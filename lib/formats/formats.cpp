@@ -264,13 +264,22 @@ public:
                 paper = "background: " + hexColour(*style.colours->paper) + "; width: max-content; ";
         }
         // The font list starts with CJK faces that draw ■ and U+3000 at one
-        // full width; a Latin fallback would give ■ half of it.
+        // full width; a Latin fallback would give ■ half of it. Braille
+        // starts with DejaVu Sans, whose patterns all take 0.732 em
+        // (bench/braille_advances.py): rows 1.464 em apart make its dots
+        // as far apart down as across, so the picture keeps its shape.
+        std::string faces = "\"Noto Sans Mono CJK SC\", \"Noto Sans CJK SC\", \"Source Han Sans SC\", "
+                            "\"WenQuanYi Zen Hei Mono\", \"Sarasa Mono SC\", NSimSun, SimSun, monospace";
+        std::string lineHeight = "1";
+        if (style.dots) {
+            faces = "\"DejaVu Sans\", " + faces;
+            lineHeight = "1.464";
+        }
         const std::string& n = ending_;
         head_ = "<!DOCTYPE html>" + n + "<html lang=\"zh-CN\">" + n + "<head>" + n + "<meta charset=\"utf-8\">" + n +
                 "<meta name=\"viewport\" content=\"width=device-width\">" + n + "<title>" +
                 titleForXml(style.title) + "</title>" + n + "<style>" + n +
-                "pre.charart { font-family: \"Noto Sans Mono CJK SC\", \"Noto Sans CJK SC\", \"Source Han Sans SC\", "
-                "\"WenQuanYi Zen Hei Mono\", \"Sarasa Mono SC\", NSimSun, SimSun, monospace; line-height: 1; "
+                "pre.charart { font-family: " + faces + "; line-height: " + lineHeight + "; "
                 "letter-spacing: 0; word-spacing: 0; white-space: pre; overflow-wrap: normal; "
                 "font-kerning: none; font-variant-ligatures: none; " + paper + "margin: 1em; }" +
                 n + "</style>" + n + "</head>" + n + "<body>" + n + "<pre class=\"charart\">";
