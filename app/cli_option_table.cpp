@@ -236,7 +236,8 @@ std::vector<OptionRow> makeOptions()
          "The colour of the ink in the ansi, html and svg formats: a CSS colour name or #rrggbb; a "
          "comma-separated list of them, a gradient across the art from the first colour to the last (see "
          "--gradient); rainbow, the gradient of the rainbow's seven colours; or picture, each ink pixel the "
-         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black); or "
+         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black; with "
+         "--fit, a flat picture is ink wherever it is not near the paper's colour, see --fit); or "
          "glyph, each ink pixel the colour of the glyph drawn there: a colour emoji's own, black for any other. "
          "Text stays plain text, with a warning. When standard output is a terminal and neither --format "
          "nor --color=never is given, colours choose the ansi format.",
@@ -310,7 +311,12 @@ std::vector<OptionRow> makeOptions()
          "screenshot of text) is cut at Otsu's threshold, so its flat areas stay clean. A picture is flat "
          "when its 16 most common colours cover at least 85 % of it, colours alike when each channel "
          "agrees in its top 5 bits (32 levels), so JPEG's noise does not count; a photograph's light and "
-         "grain spread it over many more. With no width "
+         "grain spread it over many more. Its 16 most common brightness levels, of 256, must also cover 70 %: "
+         "a grey picture has few such colours whatever it shows, but a grey photograph's tones spread over a "
+         "run of levels where a drawing's stand at a few, so a photograph and its one-channel copy are alike. "
+         "With --ink picture, a flat picture is not cut: every pixel whose colour is more than 24 levels (of "
+         "255) from the paper's in any channel (--paper, else white) is ink in its own colour, so a picture "
+         "of two colours and no white keeps both. With no width "
          "limit the picture keeps its size and still shows whole. The text is drawn on the scaled "
          "picture, over the tones. Without -b it is a usage error."},
         {OptionId::Dither, '\0', "dither", "METHOD",
