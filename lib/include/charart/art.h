@@ -38,7 +38,7 @@ struct ArtPicture {
     bool invert = false;
     int levels = 2;
     // What is done to its tones first, as PictureOptions says.
-    ToneAdjustment adjustment;
+    ToneAdjustment adjustment{};
     // The art takes the picture's size, scaled to the grid's width: the
     // plan reads it, before anything is drawn.
     bool fit = false;

@@ -63,7 +63,7 @@ struct ToneAdjustment {
     // darkest kLevelsClip of the picture lies becomes black, the one above
     // which the lightest kLevelsClip lies white. Unset, photographs take
     // kAutomaticLevels and flat pictures stay as they are.
-    std::optional<bool> stretch;
+    std::optional<bool> stretch{};
     // A percent, -100 to 100: 100 makes every tone white, -100 black.
     int brightness = 0;
     // A percent, -100 to 100: the tones spread from middle grey by
@@ -117,12 +117,12 @@ struct PictureOptions {
     // give two.
     int levels = 2;
     // What is done to its tones first (see ToneAdjustment).
-    ToneAdjustment adjustment;
+    ToneAdjustment adjustment{};
     // The paper's colour, when the ink takes the picture's colours: then
     // a flat picture's pixels near it are paper and every other pixel ink
     // (ToneMethod::NearPaper), where a cut would lose the colours on the
     // paper's side of the threshold.
-    std::optional<Colour> paper;
+    std::optional<Colour> paper{};
 
     // Whether the decoded picture is used as it is.
     bool asItIs() const

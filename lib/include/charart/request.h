@@ -64,7 +64,7 @@ struct ConversionRequest {
     std::optional<ToneMethod> tone;
     bool invert = false;
     // Levels, brightness, contrast and gamma (see ToneAdjustment).
-    ToneAdjustment adjustment;
+    ToneAdjustment adjustment{};
 
     // The colour the text is drawn in on the picture, and the colours of
     // the art where its format shows them (text never does).
