@@ -77,6 +77,10 @@ class Photos(unittest.TestCase):
         save("grey-logo.jpg", tone_pictures.logo().resize((480, 360), Image.NEAREST).convert("L"), quality=40)
         save("text.jpg", text_screenshot((255, 255, 255), (30, 30, 30)), quality=40)
         save("dark-text.jpg", text_screenshot((30, 30, 40), (200, 200, 180)), quality=60)
+        # An x-ray: a grey photograph on a ground of pure black.
+        xray = Image.new("L", (300, 300), 0)
+        xray.paste(tone_pictures.landscape().convert("L").resize((120, 100)), (90, 100))
+        save("xray.png", xray)
         halves = Image.new("RGB", (120, 60), (220, 30, 30))
         ImageDraw.Draw(halves).rectangle([60, 0, 119, 59], fill=(30, 40, 200))
         save("halves.png", halves)
@@ -99,6 +103,7 @@ class Photos(unittest.TestCase):
     def test_grey_photographs_are_photographs(self):
         for name, flat in (("grey-portrait.png", False), ("grey-portrait-rgb.png", False),
                            ("grey-landscape.jpg", False), ("night-street.png", False), ("circuit.png", False),
+                           ("xray.png", False),
                            ("logo.png", True), ("grey-logo.jpg", True), ("text.jpg", True), ("dark-text.jpg", True)):
             with self.subTest(picture=name):
                 by_default = run("--fit", "-w", "80", "-b", self.path(name), "").stdout

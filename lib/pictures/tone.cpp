@@ -344,7 +344,17 @@ bool isFlatPicture(const Bitmap& picture)
     // none much commoner than its neighbours. Screenshots of text saved
     // at JPEG's quality 30 keep 74 % in their 16 commonest levels, a grey
     // photograph of fog 58 %, most photographs 25 % or less.
-    return commonestShare(lumaCounts, kColours, seen.size()) >= 0.70;
+    if (commonestShare(lumaCounts, kColours, seen.size()) < 0.70)
+        return false;
+    // A photograph on a ground of one level (an x-ray on black, a studio
+    // shot on white) passes that on its ground alone, so what is not
+    // ground must stand at a few levels too: a third of it in the next 15
+    // levels. Text keeps 37 % and more there, a grey photograph on black
+    // 30 % and less.
+    const auto ground = std::max_element(lumaCounts.begin(), lumaCounts.end());
+    const std::size_t rest = seen.size() - *ground;
+    *ground = 0;
+    return rest == 0 || commonestShare(lumaCounts, kColours - 1, rest) * 3 >= 1;
 }
 
 ToneMethod resolveTone(ToneMethod method, const Bitmap& picture, bool keepsColours)

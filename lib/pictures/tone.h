@@ -17,9 +17,11 @@ namespace charart {
 // over it. Logos and screenshots saved as JPEG score 89 % and more,
 // photographs, even of fog at a third of the contrast, 81 % and less.
 // Since a grey picture has at most 32 such colours, its 16 most common
-// exact luma levels (0 to 255) must also cover at least 70 % of it: so
-// the rule looks at how the tones are spread, not at how many channels
-// carry them, and a grey photograph and its RGB copy are alike.
+// exact luma levels (0 to 255) must also cover at least 70 % of it, and
+// the 15 after its commonest a third of the rest: so the rule looks at
+// how the tones are spread, not at how many channels carry them, a grey
+// photograph and its RGB copy are alike, and one on a plain ground (an
+// x-ray on black) is still a photograph.
 bool isFlatPicture(const Bitmap& picture);
 
 // What ToneMethod::Automatic stands for on this picture, decoded and not
