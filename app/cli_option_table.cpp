@@ -349,14 +349,14 @@ std::vector<OptionRow> makeOptions()
          "default (the art's tone then follows the photograph's own, see bench/README.md). Each channel is "
          "changed alike, so --ink picture shows the stretched colours.",
          levelsChoices},
-        {OptionId::Brightness, '\0', "brightness", "PERCENT", "with -b: lighten (or, below 0, darken) the tones",
-         "With -b, add PERCENT of white to every tone, -100 to 100, after --levels and --contrast: 100 makes "
-         "the picture white, -100 black. Default 0.",
+        {OptionId::Brightness, '\0', "brightness", "N", "with -b: lighten by N % (or, below 0, darken) the tones",
+         "With -b, add N percent of white to every tone, N from -100 to 100, after --levels and --contrast: "
+         "100 makes the picture white, -100 black. Default 0.",
          {}},
-        {OptionId::Contrast, '\0', "contrast", "PERCENT", "with -b: spread (or, below 0, narrow) the tones",
-         "With -b, spread the tones from middle grey, after --levels: by (100 + PERCENT) / 100 below 0, so "
-         "-100 is flat grey, and by 100 / (100 - PERCENT) above, so 100 cuts at middle grey. PERCENT is "
-         "-100 to 100; default 0.",
+        {OptionId::Contrast, '\0', "contrast", "N", "with -b: spread by N % (or, below 0, narrow) the tones",
+         "With -b, spread the tones from middle grey, after --levels: by (100 + N) / 100 below 0, so -100 "
+         "is flat grey, and by 100 / (100 - N) above, so 100 cuts at middle grey. N is a percent from -100 "
+         "to 100; default 0.",
          {}},
         {OptionId::Gamma, '\0', "gamma", "G", "with -b: above 1 lightens the middle tones, below 1 darkens them",
          "With -b, make each tone t (0 to 1) t^(1 / G), last of the adjustments: above 1 the middle tones "
