@@ -165,6 +165,11 @@ std::vector<ValueChoice> thresholdChoices()
     return {{"auto", "the Otsu threshold of the picture"}};
 }
 
+std::vector<ValueChoice> levelsChoices()
+{
+    return {{"auto", "stretch the tones to the full range"}, {"none", "keep the tones as they are"}};
+}
+
 std::vector<ValueChoice> colourWhenChoices()
 {
     return {{"auto", "ansi in colour on a terminal"}, {"always", "ansi in colour"}, {"never", "ansi in reverse video"}};
@@ -219,7 +224,12 @@ std::vector<OptionRow> makeOptions()
              "ending at its last ink piece (a chat's bubble is left-aligned, so nothing moves; --keep-trailing "
              "keeps the blanks), and a word joiner (U+2060, no white space and no width, so every piece keeps "
              "its one em) before a first row that starts with white space and after a last row that ends with "
-             "it. The text format only; pipes and files get the same. With -w it is a usage error.",
+             "it. The text format only; pipes and files get the same. With --dots, WIDTH counts braille "
+             "characters, which chats draw narrower than a full width: " +
+             listed(kBrailleChatWidthTable, [](const ChatWidthEntry& e) {
+                 return std::string(e.name) + " holds " + std::to_string(e.pieces);
+             }, "and") +
+             ", measured the same way, and an app takes its chat's braille width. With -w it is a usage error.",
          chatChoices},
         {OptionId::Limit, '\0', "limit", "N",
          "the most a --chat message may hold, counted as the app counts (else in characters)",
@@ -235,10 +245,24 @@ std::vector<OptionRow> makeOptions()
          "With --chat, keep each row's blanks after its last ink piece, and the blank rows between bands, "
          "so that every row has the same number of pieces (the last row is still guarded against the chat's "
          "trimming). Without --chat it is a usage error."},
-        {OptionId::Width, 'w', "width", "COLUMNS", "most display columns a row may take (0: no limit)",
+        {OptionId::Dots, '\0', "dots", "", "braille art: each character 2 × 4 dots (U+2800 to U+28FF)",
+         "Make braille art: each character is a braille pattern, U+2800 to U+28FF, whose eight dots, two "
+         "across and four down, are eight pieces of the art, a dot raised where the piece is ink. A picture "
+         "keeps eight times the detail a piece a character gives, dithered as pieces are; a text is drawn as "
+         "ever, eight dots a character. A braille character takes one column, so -w 40 gives 40 characters, "
+         "80 dots across, and --chat counts braille characters (see --chat). The blank pattern U+2800 is no "
+         "white space, so a chat's trim keeps it. Braille lines up where every pattern takes one advance, as "
+         "in DejaVu Sans, the face Debian's fontconfig gives them (bench/braille_advances.py). With --ink, "
+         "each character takes its colour, with --ink picture the mean of its raised dots' colours; svg "
+         "draws each raised dot as a circle. It does not go with --fg, --bg or --ramp."},
+        {OptionId::Width, 'w', "width", "COLUMNS",
+         "most display columns a row may take (0: no limit); with --fit -w 40 is 20 pieces of ■ and U+3000, "
+         "or 40 --dots characters",
          "The most display columns a row of art may take, each pixel counting as the wider of the two fill "
          "strings in the current locale (■ takes 1 column, the ideographic space 2), or as 2 for --format "
-         "ansi. With -H a line that "
+         "ansi, or half a column for --dots, whose characters take one column and hold two pieces across. "
+         "So with --fit, -w 40 makes a picture 20 pieces across with the default ■ and U+3000, 40 with "
+         "--fg '#' --bg ' ', and 80 dots, 40 characters, with --dots. With -H a line that "
          "does not fit wraps onto the next band; without it, columns that do not fit start a new block of "
          "columns below. A band or block always holds at least one cell. 0 means no limit. Default: when "
          "the art goes to standard output and that is a terminal, its width (as the terminal reports it, "
@@ -283,7 +307,8 @@ std::vector<OptionRow> makeOptions()
          "The colour of the ink in the ansi, html and svg formats: a CSS colour name or #rrggbb; a "
          "comma-separated list of them, a gradient across the art from the first colour to the last (see "
          "--gradient); rainbow, the gradient of the rainbow's seven colours; or picture, each ink pixel the "
-         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black); or "
+         "colour of the -b picture's pixel under it (the drawn text, and ink outside the picture, black; with "
+         "--fit, a flat picture is ink wherever it is not near the paper's colour, see --fit); or "
          "glyph, each ink pixel the colour of the glyph drawn there: a colour emoji's own, black for any other. "
          "Text stays plain text, with a warning. When standard output is a terminal and neither --format "
          "nor --color=never is given, colours choose the ansi format.",
@@ -360,7 +385,13 @@ std::vector<OptionRow> makeOptions()
          "screenshot of text) is cut at Otsu's threshold, so its flat areas stay clean. A picture is flat "
          "when its 16 most common colours cover at least 85 % of it, colours alike when each channel "
          "agrees in its top 5 bits (32 levels), so JPEG's noise does not count; a photograph's light and "
-         "grain spread it over many more. With no width "
+         "grain spread it over many more. Its 16 most common brightness levels, of 256, must also cover 70 %, "
+         "and the 15 after the commonest a third of the rest: a grey picture has few such colours whatever it "
+         "shows, but a grey photograph's tones spread over a run of levels where a drawing's stand at a few, "
+         "even on a plain ground such as an x-ray's black, so a photograph and its one-channel copy are alike. "
+         "With --ink picture, a flat picture is not cut: every pixel whose colour is more than 24 levels (of "
+         "255) from the paper's in any channel (--paper, else white) is ink in its own colour, so a picture "
+         "of two colours and no white keeps both. With no width "
          "limit the picture keeps its size and still shows whole. The text is drawn on the scaled "
          "picture, over the tones. Without -b it is a usage error."},
         {OptionId::Dither, '\0', "dither", "METHOD",
@@ -383,6 +414,28 @@ std::vector<OptionRow> makeOptions()
          "size, kept only along each edge's ridge so lines are one piece thick, then, as Canny does, edges "
          "above a high threshold (Otsu's over the gradient) and those joined to them above half of it. "
          "Flat areas are paper. It does not go with --threshold or --dither."},
+        {OptionId::Levels, '\0', "levels", "MODE",
+         "with -b: auto stretches the tones to the full range first; none keeps them",
+         "With -b, what is done to the picture's tones before they become ink and paper. auto stretches "
+         "them to the full range: the brightness below which the darkest 0.5 % of the picture lies becomes "
+         "black, the one above which the lightest 0.5 % lies white, and those between are spread evenly, "
+         "so a dark or a hazy photograph uses all of the art's tones. none keeps them as they are, the "
+         "default (the art's tone then follows the photograph's own, see bench/README.md). Each channel is "
+         "changed alike, so --ink picture shows the stretched colours.",
+         levelsChoices},
+        {OptionId::Brightness, '\0', "brightness", "N", "with -b: lighten by N % (or, below 0, darken) the tones",
+         "With -b, add N percent of white to every tone, N from -100 to 100, after --levels and --contrast: "
+         "100 makes the picture white, -100 black. Default 0.",
+         {}},
+        {OptionId::Contrast, '\0', "contrast", "N", "with -b: spread by N % (or, below 0, narrow) the tones",
+         "With -b, spread the tones from middle grey, after --levels: by (100 + N) / 100 below 0, so -100 "
+         "is flat grey, and by 100 / (100 - N) above, so 100 cuts at middle grey. N is a percent from -100 "
+         "to 100; default 0.",
+         {}},
+        {OptionId::Gamma, '\0', "gamma", "G", "with -b: above 1 lightens the middle tones, below 1 darkens them",
+         "With -b, make each tone t (0 to 1) t^(1 / G), last of the adjustments: above 1 the middle tones "
+         "lighten, below 1 they darken, while black and white stay. G is a number from 0.1 to 10; default 1.",
+         {}},
         {OptionId::Ramp, '\0', "ramp", "STRINGS",
          "strings for tone levels, darkest first, all as wide (text and html)",
          "Strings for tone levels, 2 to 16 of them, from the darkest to the lightest, separated by commas: the "

@@ -290,9 +290,13 @@ void LayoutOptions::bind(OptionBinder& binder)
 {
     binder.flag(OptionId::Horizontal, horizontal);
     binder.value(OptionId::Width, [this](const std::string& value) { width = parseWidth(value); });
-    binder.value(OptionId::Chat, [this](const std::string& value) { chat = chatChoiceOf(value, "--chat"); });
+    binder.value(OptionId::Chat, [this](const std::string& value) {
+        chatChoiceOf(value, "--chat");
+        chat = value;
+    });
     binder.value(OptionId::Limit, [this](const std::string& value) { limit = messageLimitOf(value, "--limit"); });
     binder.flag(OptionId::KeepTrailing, keepTrailing);
+    binder.flag(OptionId::Dots, dots);
 }
 
 void LayoutOptions::postParse() const
@@ -325,6 +329,12 @@ void PictureGroup::bind(OptionBinder& binder)
     binder.value(OptionId::Outline, [this](const std::string&) { chooseTone(ToneMethod::Outline, "--outline"); });
     binder.flag(OptionId::Invert, invert);
     binder.flag(OptionId::Fit, fit);
+    for (const auto& [id, option] : {std::pair{OptionId::Levels, "--levels"}, std::pair{OptionId::Brightness, "--brightness"},
+                                     std::pair{OptionId::Contrast, "--contrast"}, std::pair{OptionId::Gamma, "--gamma"}})
+        binder.value(id, [this, option](const std::string& value) {
+            adjustToneOption(adjustment, option, value);
+            adjustmentOption = option;
+        });
 }
 
 // --threshold, --dither and --outline each say how the tones become ink
@@ -340,8 +350,11 @@ void PictureGroup::chooseTone(std::optional<ToneMethod> method, const std::strin
 
 void PictureGroup::postParse() const
 {
-    if (!file && (fit || !toneOption.empty() || invert))
-        throw usageError((fit ? "--fit" : !toneOption.empty() ? toneOption : "--invert") +
+    if (!file && (fit || !toneOption.empty() || invert || !adjustmentOption.empty()))
+        throw usageError((fit                        ? "--fit"
+                          : !toneOption.empty()       ? toneOption
+                          : !adjustmentOption.empty() ? adjustmentOption
+                                                      : "--invert") +
                          std::string(" needs a picture: give one with -b"));
 }
 
@@ -490,6 +503,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
     options.layout.postParse();
     options.picture.postParse();
     options.text.postParse(words, options.output);
+    if (options.layout.dots && (options.text.inkGiven || options.text.blankGiven))
+        throw usageError("--dots does not go with --fg, --bg or --ramp: its characters are its own");
     return options;
 }
 

@@ -78,9 +78,11 @@ struct FontOptions {
 struct LayoutOptions {
     bool horizontal = false;
     std::optional<long long> width;    // display columns; unset: the terminal's
-    std::optional<ChatChoice> chat;    // --chat: full-width characters a chat line holds, and its app
+    // --chat, as given: its width depends on --dots (see chatChoiceOf()).
+    std::optional<std::string> chat;
     long long limit = 0;               // --limit: the most a chat message may hold; 0 for none
     bool keepTrailing = false;         // --keep-trailing
+    bool dots = false;                 // --dots: braille art
     void bind(OptionBinder& binder);
     void postParse() const;
 };
@@ -93,10 +95,13 @@ struct PictureGroup {
     std::optional<ToneMethod> tone;
     bool invert = false;
     bool fit = false;
+    // --levels, --brightness, --contrast, --gamma.
+    ToneAdjustment adjustment;
     void bind(OptionBinder& binder);
     void postParse() const;
 
 private:
+    std::string adjustmentOption;      // the last tone adjustment given
     void chooseTone(std::optional<ToneMethod> method, const std::string& option);
     std::string toneOption;            // the option that chose how tones become ink
 };

@@ -21,7 +21,8 @@ namespace {
 // (terminalFills()). A pipe or a file keeps ■ and U+3000, ready to paste.
 bool takesTerminalFills(const Options& options, const Destination& where)
 {
-    return !options.text.inkGiven && !options.text.blankGiven && !options.output.formatGiven && where.terminal;
+    return !options.text.inkGiven && !options.text.blankGiven && !options.output.formatGiven && !options.layout.dots &&
+           where.terminal;
 }
 
 bool colourChosen(const Options& options)
@@ -122,17 +123,20 @@ ConversionRequest requestFor(const Options& options, const Destination& where, c
     request.fontFile = options.font.fontFile;
     request.ppi = options.font.ppi;
     request.cellPixels = options.font.cellPixels;
+    request.dots = options.layout.dots;
     // --chat lays each line out as a band of cells, wrapped at the chat's
     // width in pieces, in a cell that fits it unless -s chose one.
     if (options.layout.chat)
         fitToChat(request,
-                  ChatSettings{*options.layout.chat, options.layout.limit, options.layout.keepTrailing},
+                  ChatSettings{chatChoiceOf(*options.layout.chat, "--chat", request.dots), options.layout.limit,
+                               options.layout.keepTrailing},
                   options.font.sizeGiven);
     request.picture = options.picture.file.value_or("");
     request.fit = options.picture.fit;
     request.threshold = options.picture.threshold;
     request.tone = options.picture.tone;
     request.invert = options.picture.invert;
+    request.adjustment = options.picture.adjustment;
     // The colours chosen, unless ansi is not in colour; text never shows
     // them.
     if (colourChosen(options) && (options.output.format != ArtFormat::Ansi || ansiInColour(options, where)))

@@ -9,7 +9,9 @@ less the avatar's column and a 40-pixel gutter on the other side. A desktop: a
 it, text at 14 pixels, a bubble at most 60 % of the column. The count is
 how many ideographs fit the first line of a bubble filled with them, in
 Noto Sans CJK SC (a chat's CJK face), where ■ and U+3000 take the same
-full width.
+full width; and how many braille patterns (U+28FF, all eight dots) fit,
+in the face the browser falls back on for them (Noto Sans CJK has none):
+the figures behind --dots with --chat.
 
 With --art FILE --screenshot PNG, also draws FILE's rows pasted into the
 phone's bubble, as a reader sees them.
@@ -81,9 +83,9 @@ def chromium(folder, page, *arguments):
                            "file://" + path], capture_output=True, env=env, timeout=120)
 
 
-def fits(folder, screen):
+def fits(folder, screen, character="\u58a8"):
     layout = SCREENS[screen]
-    page = PAGE.format(face=FACE, title="", text="\u58a8" * 200, script=COUNT, **{
+    page = PAGE.format(face=FACE, title="", text=character * 200, script=COUNT, **{
         k: v for k, v in layout.items() if k != "height"})
     done = chromium(folder, page, "--window-size=%d,%d" % (layout["width"], layout["height"]), "--dump-dom")
     found = re.search(r'<output id="measured">(.*?)</output>', done.stdout.decode(), re.S)
@@ -100,7 +102,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for screen, layout in SCREENS.items():
             print(f"{screen:8} {layout['width']:5} px wide, {layout['font']} px text: "
-                  f"{fits(folder, screen)} full-width characters a line")
+                  f"{fits(folder, screen)} full-width characters a line, "
+                  f"{fits(folder, screen, chr(0x28FF))} braille patterns")
         if a.art and a.screenshot:
             with open(a.art, encoding="utf-8") as art:
                 rows = art.read().rstrip("\n")

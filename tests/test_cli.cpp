@@ -812,7 +812,9 @@ TEST(OptionTable, EveryRowIsParsedAndShownAsItSays)
         if (option.id == OptionId::Scale)
             format = {"--format", "svg"};
         else if (option.id == OptionId::Ink || option.id == OptionId::Threshold || option.id == OptionId::Fit ||
-                 option.id == OptionId::Dither || option.id == OptionId::Invert || option.id == OptionId::Outline)
+                 option.id == OptionId::Dither || option.id == OptionId::Invert || option.id == OptionId::Outline ||
+                 option.id == OptionId::Levels || option.id == OptionId::Brightness ||
+                 option.id == OptionId::Contrast || option.id == OptionId::Gamma)
             format = {"-b", "picture.png"};
         else if (option.id == OptionId::Limit || option.id == OptionId::KeepTrailing)
             format = {"--chat", "phone"};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charart/byte_sink.h"
+#include "charart/chat_width.h"
 #include "charart/error.h"
 #include "charart/formats.h"
 #include "charart/request.h"
@@ -151,6 +152,11 @@ TEST(Requests, ThePageAsksForChatsAndPicturesAsTheCommandLineDoes)
         {{.fit = true, .dither = "atkinson"}, {"--fit", "--dither", "atkinson"}},
         {{.dither = "none"}, {"--dither", "none"}},
         {{.outline = true, .invert = true}, {"--outline", "--invert"}},
+        {{.chat = "phone", .fit = true, .dots = true}, {"--chat", "phone", "--fit", "--dots"}},
+        {{.dots = true}, {"--dots"}},
+        {{.fit = true, .levels = "auto", .brightness = "-20", .contrast = "35", .gamma = "1.5"},
+         {"--fit", "--levels", "auto", "--brightness", "-20", "--contrast", "35", "--gamma", "1.5"}},
+        {{.levels = "none"}, {"--levels", "none"}},
     };
     const auto picture = std::make_shared<const Bitmap>(3, 2);
     for (const Case& c : cases) {
@@ -180,6 +186,27 @@ TEST(Requests, ThePageAsksForChatsAndPicturesAsTheCommandLineDoes)
     refused({.dither = "sierra"}, picture);
     refused({.threshold = "50", .dither = "ordered"}, picture);
     refused({.dither = "ordered", .outline = true}, picture);
+    refused({.gamma = "2"}, nullptr);
+    refused({.gamma = "0.05"}, picture);
+    refused({.gamma = "1e1"}, picture);
+    refused({.brightness = "101"}, picture);
+    refused({.contrast = "-101"}, picture);
+    refused({.levels = "max"}, picture);
+}
+
+// --chat names a width in full-width characters, or in braille characters
+// with --dots, which count twice the pieces a column.
+TEST(Requests, DotsCountBrailleCharacters)
+{
+    const ConversionRequest phone = cliRequest({"--chat", "phone", "--dots", "墨"});
+    EXPECT_TRUE(phone.dots);
+    EXPECT_EQ(phone.pieces, kBrailleChatWidthTable[0].pieces);
+    EXPECT_EQ(cliRequest({"--chat", "phone", "墨"}).pieces, kChatWidthTable[0].pieces);
+    EXPECT_EQ(cliRequest({"--chat", "30", "--dots", "墨"}).pieces, 30);
+    EXPECT_THROW(cliRequest({"--dots", "--fg", "#", "墨"}), Error);
+    ConversionRequest ramp = cliRequest({"--dots", "墨"});
+    ramp.tones = {"＋"};
+    EXPECT_FALSE(requestProblem(ramp).empty());
 }
 
 // A terminal's default pair is 〓 and U+3000, which line up there and in a

@@ -109,7 +109,57 @@ def still_life():
     return _grain(picture, 8, 3)
 
 
+def night_street():
+    """A low-key photograph: a street at night, nearly all of it in the
+    darkest quarter, with lit windows, a lamp and its pool of light."""
+    size = (300, 220)
+    picture = _vertical_gradient(size, (8, 10, 22), (30, 28, 34))
+    draw = ImageDraw.Draw(picture)
+    draw.polygon([(0, 220), (0, 60), (90, 40), (110, 220)], fill=(22, 20, 26))
+    draw.polygon([(190, 220), (200, 30), (300, 50), (300, 220)], fill=(18, 18, 24))
+    rng = random.Random(11)
+    for _ in range(14):
+        x, y = rng.choice([(rng.randrange(10, 90), rng.randrange(70, 190)), (rng.randrange(210, 290),
+                                                                              rng.randrange(60, 190))])
+        draw.rectangle([x, y, x + 9, y + 12], fill=(rng.randrange(90, 170), rng.randrange(70, 130), 40))
+    for r in range(60, 4, -4):
+        glow = round(20 + (60 - r) * 1.6)
+        draw.ellipse([150 - r * 1.4, 200 - r * 0.5, 150 + r * 1.4, 200 + r * 0.5], fill=(glow, glow - 6, glow - 14))
+    draw.line([(150, 200), (150, 80)], fill=(40, 40, 45), width=4)
+    draw.ellipse([140, 70, 160, 88], fill=(230, 210, 150))
+    picture = picture.filter(ImageFilter.GaussianBlur(1.4))
+    return _grain(picture, 4, 4)
+
+
+def grey_portrait():
+    """A black-and-white photograph: the portrait's shading in grey only,
+    one channel, as a scan or a monochrome camera gives it."""
+    return portrait().convert("L")
+
+
+def circuit():
+    """A close-up of a circuit board: fine traces and chips on green, small
+    detail that a chat's width turns into a checkerboard."""
+    size = (320, 240)
+    picture = _vertical_gradient(size, (20, 80, 40), (30, 100, 55))
+    draw = ImageDraw.Draw(picture)
+    rng = random.Random(5)
+    for _ in range(40):
+        y = rng.randrange(0, 240)
+        x0 = rng.randrange(0, 200)
+        draw.line([(x0, y), (x0 + rng.randrange(40, 120), y)], fill=(190, 170, 90), width=2)
+    for x, y, w, h in ((40, 40, 90, 60), (180, 120, 100, 70), (60, 150, 50, 50)):
+        draw.rectangle([x, y, x + w, y + h], fill=(25, 25, 28))
+        for k in range(x + 4, x + w, 8):
+            draw.rectangle([k, y - 5, k + 3, y], fill=(200, 200, 200))
+            draw.rectangle([k, y + h, k + 3, y + h + 5], fill=(200, 200, 200))
+    picture = picture.filter(ImageFilter.GaussianBlur(1.0))
+    return _grain(picture, 6, 6)
+
+
 PHOTOGRAPHS = {"portrait": portrait, "landscape": landscape, "still-life": still_life}
+# Photographs for the grey and dark cases and for braille's detail.
+MORE_PHOTOGRAPHS = {"night-street": night_street, "grey-portrait": grey_portrait, "circuit": circuit}
 
 
 def logo(width=120):
@@ -160,6 +210,23 @@ def art_grid(text, ink=INK, paper=PAPER):
     return grid
 
 
+def dots_grid(text):
+    """Braille art's dots as tones, a dot a value: raised 0, lowered 1."""
+    rows = text.splitlines()
+    grid = []
+    for line in rows:
+        block = [[1.0] * (2 * len(line)) for _ in range(4)]
+        for x, c in enumerate(line):
+            pattern = ord(c) - 0x2800
+            if not 0 <= pattern < 256:
+                raise ValueError("not a braille pattern: %r" % c)
+            for bit, (dx, dy) in enumerate(((0, 0), (0, 1), (0, 2), (1, 0), (1, 1), (1, 2), (0, 3), (1, 3))):
+                if pattern >> bit & 1:
+                    block[dy][2 * x + dx] = 0.0
+        grid.extend(block)
+    return grid
+
+
 def photo_grid(picture, width, height):
     """The picture's luma at the art's size, 0 to 1, each piece the mean of
     the pixels it covers."""
@@ -168,15 +235,16 @@ def photo_grid(picture, width, height):
     return [[values[y * width + x] / 255 for x in range(width)] for y in range(height)]
 
 
-def _blurred(grid):
-    """A Gaussian blur of one piece (σ = 1, to three pieces each way), the
-    edge pieces repeated past the edge."""
-    kernel = [math.exp(-d * d / 2) for d in range(-3, 4)]
+def _blurred(grid, sigma=1.0):
+    """A Gaussian blur of `sigma` pieces (to three σ each way), the edge
+    pieces repeated past the edge."""
+    reach = math.ceil(3 * sigma)
+    kernel = [math.exp(-d * d / (2 * sigma * sigma)) for d in range(-reach, reach + 1)]
     kernel = [k / sum(kernel) for k in kernel]
     height, width = len(grid), len(grid[0])
 
     def along(rows, w, h):
-        return [[sum(k * rows[y][min(max(x + d - 3, 0), w - 1)] for d, k in enumerate(kernel)) for x in range(w)]
+        return [[sum(k * rows[y][min(max(x + d - reach, 0), w - 1)] for d, k in enumerate(kernel)) for x in range(w)]
                 for y in range(h)]
 
     across = along(grid, width, height)
@@ -184,9 +252,9 @@ def _blurred(grid):
     return [list(row) for row in zip(*along(transposed, height, width))]
 
 
-def tone_error(art, photo):
+def tone_error(art, photo, sigma=1.0):
     """The mean absolute difference between the two grids, each blurred by
-    one piece: how far the art's tone strays from the picture's."""
-    a, p = _blurred(art), _blurred(photo)
+    `sigma` pieces: how far the art's tone strays from the picture's."""
+    a, p = _blurred(art, sigma), _blurred(photo, sigma)
     cells = [abs(u - v) for ra, rp in zip(a, p) for u, v in zip(ra, rp)]
     return sum(cells) / len(cells)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charart/chat_width.h"
@@ -55,13 +56,21 @@ void addTone(ConversionRequest& request, const PageOptions& options)
 
 void addPageOptions(ConversionRequest& request, const PageOptions& options)
 {
+    request.dots = options.dots;
     if (!options.chat.empty()) {
         if (request.width)
             throw usage("--chat sets the width in characters; leave out -w");
-        fitToChat(request, ChatSettings{chatChoiceOf(options.chat, "--chat")}, false);
+        fitToChat(request, ChatSettings{chatChoiceOf(options.chat, "--chat", request.dots)}, false);
     }
+    bool adjusted = false;
+    for (const auto& [option, value] : {std::pair{"--levels", &options.levels}, std::pair{"--brightness", &options.brightness},
+                                        std::pair{"--contrast", &options.contrast}, std::pair{"--gamma", &options.gamma}})
+        if (!value->empty()) {
+            adjustToneOption(request.adjustment, option, *value);
+            adjusted = true;
+        }
     const bool pictureAsked = options.fit || !options.threshold.empty() || !options.dither.empty() ||
-                              options.outline || options.invert;
+                              options.outline || options.invert || adjusted;
     if (pictureAsked && !request.pictureBitmap)
         throw usage("the picture's options need a picture: give one with -b");
     request.fit = options.fit;

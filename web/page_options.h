@@ -16,6 +16,11 @@ struct PageOptions {
     std::string dither{};     // --dither: a name in kDitherTable
     bool outline = false;     // --outline
     bool invert = false;      // --invert
+    bool dots = false;        // --dots
+    std::string levels{};     // --levels: auto or none
+    std::string brightness{}; // --brightness: a percent, -100 to 100
+    std::string contrast{};   // --contrast: a percent, -100 to 100
+    std::string gamma{};      // --gamma: 0.1 to 10
 };
 
 // Adds `options` to a request pageRequest() made, as charart-cli adds the

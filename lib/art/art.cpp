@@ -252,6 +252,9 @@ PictureOptions ArtPicture::reading(long long width) const
     options.tone = tone.value_or(fit ? ToneMethod::Automatic : ToneMethod::Keep);
     options.invert = invert;
     options.levels = levels;
+    options.adjustment = adjustment;
+    if (colours)
+        options.paper = paper;
     return options;
 }
 

@@ -53,10 +53,25 @@ bool weighsOneOnX(char32_t c)
            (c >= 0x2032 && c <= 0x2037);
 }
 
+// A chat's full-width line in braille characters: the named chat's own
+// braille width, or the same count for a width given as a number.
+long long inBraille(long long pieces)
+{
+    for (std::size_t k = 0; k < kChatWidthTable.size(); ++k)
+        if (kChatWidthTable[k].pieces == pieces)
+            return kBrailleChatWidthTable[k].pieces;
+    return pieces;
+}
+
 }  // namespace
 
-long long chatWidthOf(std::string_view value, std::string_view option)
+long long chatWidthOf(std::string_view value, std::string_view option, bool dots)
 {
+    if (dots) {
+        for (const ChatWidthEntry& entry : kBrailleChatWidthTable)
+            if (entry.name == value)
+                return entry.pieces;
+    }
     if (const auto named = chatWidthNamed(value))
         return *named;
     if (const auto pieces = chatWidthNumber(value))
@@ -72,10 +87,14 @@ const ChatAppEntry* chatAppNamed(std::string_view name)
     return nullptr;
 }
 
-ChatChoice chatChoiceOf(std::string_view value, std::string_view option)
+ChatChoice chatChoiceOf(std::string_view value, std::string_view option, bool dots)
 {
     if (const ChatAppEntry* app = chatAppNamed(value))
-        return {app->pieces, app};
+        return {dots ? inBraille(app->pieces) : app->pieces, app};
+    if (dots)
+        if (const auto pieces = chatWidthNumber(value); !pieces)
+            if (const auto named = chatWidthNamed(value))
+                return {inBraille(*named), nullptr};
     if (const auto named = chatWidthNamed(value))
         return {*named, nullptr};
     if (const auto pieces = chatWidthNumber(value))

@@ -38,13 +38,19 @@ std::size_t PieceText::room(long long pieces) const
     std::size_t widest = std::max(ink_.size(), blank_.size());
     for (const std::string& tone : tones_)
         widest = std::max(widest, tone.size());
-    return std::size_t(pieces) * widest + (table_ ? kEntry : 0);
+    // A braille character takes three bytes.
+    return std::size_t(pieces) * std::max<std::size_t>(widest, 3) + (table_ ? kEntry : 0);
 }
 
 char* PieceText::write(const MaskRow& row, char* to, long long first) const
 {
     const long long pieces = first < 0 ? row.pieces() : std::min(first, row.pieces());
     long long x = 0;
+    if (row.braille()) {
+        for (; x < pieces; ++x, to += 3)
+            brailleText(row.dots(x), to);
+        return to;
+    }
     if (table_) {
         const std::uint8_t* bits = row.bits().data();
         for (; x + 8 <= pieces; x += 8) {

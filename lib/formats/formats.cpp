@@ -50,6 +50,16 @@ void forEachColourRun(const MaskRow& mask, long long y, const InkPainter& painte
     }
 }
 
+// The braille characters of `length` pieces of a row from `start`.
+void appendBraille(std::string& line, const MaskRow& mask, long long start, long long length)
+{
+    char character[3];
+    for (long long x = start; x < start + length; ++x) {
+        brailleText(mask.dots(x), character);
+        line.append(character, 3);
+    }
+}
+
 // A row as its fill strings and then the line ending, in a buffer that
 // only ever grows, so a long art costs no allocation a row.
 class FilledLine {
@@ -237,6 +247,13 @@ public:
     void row(const MaskRow& mask) override
     {
         line_.clear();
+        if (mask.braille()) {
+            // Dots are the characters' own: no reverse video.
+            appendBraille(line_, mask, 0, mask.pieces());
+            line_ += ending_;
+            out_.write(line_);
+            return;
+        }
         forEachRun(mask, [this](long long, long long length, bool ink) {
             if (ink)
                 line_ += "\x1b[7m";
@@ -270,6 +287,25 @@ public:
     {
         line_.clear();
         std::string current;
+        if (mask.braille()) {
+            // Each character's dots in its colour, on the paper.
+            line_ += paper_;
+            std::string current;
+            forEachColourRun(mask, y_++, painter_, [&](long long start, long long length, bool ink, Colour colour) {
+                if (ink) {
+                    std::string wanted = foreground(colour);
+                    if (wanted != current) {
+                        line_ += wanted;
+                        current = std::move(wanted);
+                    }
+                }
+                appendBraille(line_, mask, start, length);
+            });
+            line_ += "\x1b[0m";
+            line_ += ending_;
+            out_.write(line_);
+            return;
+        }
         forEachColourRun(mask, y_++, painter_, [&](long long, long long length, bool ink, Colour colour) {
             std::string wanted = ink ? background(colour) : paper_;
             if (wanted != current) {
@@ -285,11 +321,14 @@ public:
     void finish() override {}
 
 private:
-    std::string background(Colour colour) const
+    std::string background(Colour colour) const { return select(48, colour); }
+    std::string foreground(Colour colour) const { return select(38, colour); }
+    std::string select(int which, Colour colour) const
     {
+        const std::string start = "\x1b[" + std::to_string(which);
         if (!trueColour_)
-            return "\x1b[48;5;" + std::to_string(nearestPaletteIndex(colour)) + "m";
-        return "\x1b[48;2;" + std::to_string(redOf(colour)) + ";" + std::to_string(greenOf(colour)) + ";" +
+            return start + ";5;" + std::to_string(nearestPaletteIndex(colour)) + "m";
+        return start + ";2;" + std::to_string(redOf(colour)) + ";" + std::to_string(greenOf(colour)) + ";" +
                std::to_string(blueOf(colour)) + "m";
     }
 
@@ -342,13 +381,22 @@ public:
                 paper = "background: " + hexColour(*style.colours->paper) + "; width: max-content; ";
         }
         // The font list starts with CJK faces that draw ■ and U+3000 at one
-        // full width; a Latin fallback would give ■ half of it.
+        // full width; a Latin fallback would give ■ half of it. Braille
+        // starts with DejaVu Sans, whose patterns all take 0.732 em
+        // (bench/braille_advances.py): rows 1.464 em apart make its dots
+        // as far apart down as across, so the picture keeps its shape.
+        std::string faces = "\"Noto Sans Mono CJK SC\", \"Noto Sans CJK SC\", \"Source Han Sans SC\", "
+                            "\"WenQuanYi Zen Hei Mono\", \"Sarasa Mono SC\", NSimSun, SimSun, monospace";
+        std::string lineHeight = "1";
+        if (style.dots) {
+            faces = "\"DejaVu Sans\", " + faces;
+            lineHeight = "1.464";
+        }
         const std::string& n = ending_;
         head_ = "<!DOCTYPE html>" + n + "<html lang=\"zh-CN\">" + n + "<head>" + n + "<meta charset=\"utf-8\">" + n +
                 "<meta name=\"viewport\" content=\"width=device-width\">" + n + "<title>" +
                 titleForXml(style.title) + "</title>" + n + "<style>" + n +
-                "pre.charart { font-family: \"Noto Sans Mono CJK SC\", \"Noto Sans CJK SC\", \"Source Han Sans SC\", "
-                "\"WenQuanYi Zen Hei Mono\", \"Sarasa Mono SC\", NSimSun, SimSun, monospace; line-height: 1; "
+                "pre.charart { font-family: " + faces + "; line-height: " + lineHeight + "; "
                 "letter-spacing: 0; word-spacing: 0; white-space: pre; overflow-wrap: normal; "
                 "font-kerning: none; font-variant-ligatures: none; " + paper + "margin: 1em; }" +
                 n + "</style>" + n + "</head>" + n + "<body>" + n + "<pre class=\"charart\">";
@@ -381,6 +429,10 @@ public:
                 close();
                 line_ += "<span style=\"color:" + hexColour(colour) + "\">";
                 open = colour;
+            }
+            if (mask.braille()) {
+                appendBraille(line_, mask, start, length);
+                return;
             }
             for (long long i = 0; i < length; ++i)
                 line_ += ink ? pieces_.inkAt(mask.level(start + i)) : blank_;
@@ -456,7 +508,9 @@ public:
                 paper = hexColour(*style.colours->paper);
             // A gradient is the group's fill, so the rects stay as they
             // are; only a picture's or the glyphs' colours need a fill a run.
-            if (ink.fromPicture || ink.fromGlyphs) {
+            // Dots are drawn a character at a time, so a gradient over
+            // them is painted a character at a time too.
+            if (ink.fromPicture || ink.fromGlyphs || (style.dots && ink.stops.size() > 1)) {
                 painter_.emplace(ink, style.size);
             } else if (ink.stops.size() > 1) {
                 defs = svgGradient(ink, style.size, n);
@@ -465,13 +519,19 @@ public:
                 fill = hexColour(ink.stops.front());
             }
         }
-        const std::string w = std::to_string(style.size.pieces);
-        const std::string h = std::to_string(style.size.rows);
+        // A braille character's dots are a unit apart, two across and four
+        // down.
+        dots_ = style.dots;
+        const long long across = style.size.pieces * (dots_ ? 2 : 1);
+        const long long down = style.size.rows * (dots_ ? 4 : 1);
+        const std::string w = std::to_string(across);
+        const std::string h = std::to_string(down);
         // The drawing keeps a unit a piece; the picture's own size scales it.
-        const std::string scaledW = std::to_string(style.size.pieces * style.scale);
-        const std::string scaledH = std::to_string(style.size.rows * style.scale);
+        const std::string scaledW = std::to_string(across * style.scale);
+        const std::string scaledH = std::to_string(down * style.scale);
         head_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + n + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                scaledW + "\" height=\"" + scaledH + "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">" + n +
+                scaledW + "\" height=\"" + scaledH + "\" viewBox=\"0 0 " + w + " " + h + "\"" +
+                (dots_ ? "" : " shape-rendering=\"crispEdges\"") + ">" + n +
                 "<title>" + titleForXml(style.title) + "</title>" + n + defs + "<rect width=\"" + w + "\" height=\"" + h +
                 "\" fill=\"" + paper + "\"/>" + n + "<g fill=\"" + fill + "\">" + n;
         tail_ = "</g>" + n + "</svg>" + n;
@@ -481,6 +541,10 @@ public:
         begin();
         line_.clear();
         const long long row = y_++;
+        if (dots_) {
+            dotRow(mask, row);
+            return;
+        }
         const std::string y = std::to_string(row);
         const auto rect = [&](long long x, long long length, bool ink) {
             if (ink)
@@ -504,7 +568,28 @@ public:
     }
 
 private:
+    // A circle for each raised dot, in its character's colour.
+    void dotRow(const MaskRow& mask, long long row)
+    {
+        static constexpr int kDotX[8] = {0, 0, 0, 1, 1, 1, 0, 1};
+        static constexpr int kDotY[8] = {0, 1, 2, 0, 1, 2, 3, 3};
+        line_.clear();
+        for (long long x = 0; x < mask.pieces(); ++x) {
+            const std::uint8_t dots = mask.dots(x);
+            if (dots == 0)
+                continue;
+            const std::string fill = painter_ ? " fill=\"" + hexColour(painter_->at(x, row, mask)) + "\"" : "";
+            for (int d = 0; d < 8; ++d)
+                if ((dots >> d) & 1)
+                    line_ += "<circle cx=\"" + std::to_string(2 * x + kDotX[d]) + ".5\" cy=\"" +
+                             std::to_string(4 * row + kDotY[d]) + ".5\" r=\"0.4\"" + fill + "/>";
+        }
+        if (!line_.empty())
+            out_.write(line_ + ending_);
+    }
+
     long long y_ = 0;
+    bool dots_ = false;
     std::optional<InkPainter> painter_;
 };
 

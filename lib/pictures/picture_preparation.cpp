@@ -35,16 +35,23 @@ Bitmap preparePicture(Bitmap picture, const PictureOptions& options, const std::
                       double fullHeight)
 {
     // The tone is chosen on the picture before scaling blends its edges.
-    const ToneMethod tone = resolveTone(options.tone, picture);
+    const ToneMethod tone = resolveTone(options.tone, picture, options.paper.has_value());
+    // Only a dither spreads a photograph's tones; a cut, an outline or
+    // the paper's colour take a flat picture's as they are.
+    const bool photograph =
+        tone == ToneMethod::FloydSteinberg || tone == ToneMethod::Atkinson || tone == ToneMethod::Ordered;
+    const std::optional<ToneTable> table = toneTable(picture, options.adjustment, photograph);
     if (options.width > 0 && !picture.empty()) {
         const long long height = std::max(1LL, std::llround(fullHeight * double(options.width) / fullWidth));
         if (options.width != picture.width() || height != picture.height())
             picture = scalePicture(picture, options.width, height, name);
     }
+    if (table)
+        applyToneTable(picture, *table);
     if (options.threshold)
         applyThreshold(picture, *options.threshold, options.invert);
     else if (tone != ToneMethod::Keep || options.invert)
-        applyTone(picture, tone, options.invert, options.levels);
+        applyTone(picture, tone, options.invert, options.levels, options.paper.value_or(kWhite));
     return picture;
 }
 

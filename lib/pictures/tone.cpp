@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace charart {
@@ -253,6 +254,55 @@ std::vector<std::uint8_t> outline(const Bitmap& picture, int levels)
     return out;
 }
 
+// The share of `total` that the `most` largest of `counts` hold.
+double commonestShare(std::vector<std::size_t> counts, std::size_t most, std::size_t total)
+{
+    most = std::min(most, counts.size());
+    std::partial_sort(counts.begin(), counts.begin() + std::ptrdiff_t(most), counts.end(), std::greater<>());
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < most; ++i)
+        covered += counts[i];
+    return total == 0 ? 1.0 : double(covered) / double(total);
+}
+
+std::vector<std::uint8_t> nearPaper(const Bitmap& picture, int levels, Colour paper)
+{
+    const auto near = [](int a, int b) { return std::abs(a - b) <= kNearPaper; };
+    std::vector<std::uint8_t> out(std::size_t(picture.width()) * std::size_t(picture.height()));
+    std::size_t i = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const Colour c = row[x];
+            const bool isPaper = near(redOf(c), redOf(paper)) && near(greenOf(c), greenOf(paper)) &&
+                                 near(blueOf(c), blueOf(paper));
+            out[i++] = isPaper ? std::uint8_t(levels - 1) : 0;
+        }
+    }
+    return out;
+}
+
+// The luma levels below which `share` of the picture lies, and above
+// which `share` lies.
+std::pair<int, int> lumaSpan(const Bitmap& picture, double share)
+{
+    std::array<std::size_t, 256> histogram{};
+    for (int y = 0; y < picture.height(); ++y) {
+        const Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x)
+            ++histogram[std::size_t(lumaOf(row[x]))];
+    }
+    const double total = double(picture.width()) * double(picture.height());
+    const double clipped = total * share;
+    int low = 0;
+    for (double below = 0; low < 255 && below + double(histogram[std::size_t(low)]) <= clipped; ++low)
+        below += double(histogram[std::size_t(low)]);
+    int high = 255;
+    for (double above = 0; high > 0 && above + double(histogram[std::size_t(high)]) <= clipped; --high)
+        above += double(histogram[std::size_t(high)]);
+    return {low, high};
+}
+
 }  // namespace
 
 bool isFlatPicture(const Bitmap& picture)
@@ -267,10 +317,13 @@ bool isFlatPicture(const Bitmap& picture)
     const int stepX = std::max(1, picture.width() / kSide);
     const int stepY = std::max(1, picture.height() / kSide);
     std::vector<Colour> seen;
+    std::vector<std::size_t> lumaCounts(256, 0);
     for (int y = stepY / 2; y < picture.height(); y += stepY) {
         const Colour* row = picture.row(y);
-        for (int x = stepX / 2; x < picture.width(); x += stepX)
+        for (int x = stepX / 2; x < picture.width(); x += stepX) {
             seen.push_back(row[x] & kColourBands);
+            ++lumaCounts[std::size_t(lumaOf(row[x]))];
+        }
     }
     std::sort(seen.begin(), seen.end());
     std::vector<std::size_t> counts;
@@ -282,19 +335,76 @@ bool isFlatPicture(const Bitmap& picture)
         i = j;
     }
     constexpr std::size_t kColours = 16;
-    const std::size_t most = std::min(kColours, counts.size());
-    std::partial_sort(counts.begin(), counts.begin() + std::ptrdiff_t(most), counts.end(), std::greater<>());
-    std::size_t covered = 0;
-    for (std::size_t i = 0; i < most; ++i)
-        covered += counts[i];
-    return covered * 100 >= seen.size() * 85;
+    if (commonestShare(counts, kColours, seen.size()) < 0.85)
+        return false;
+    // A grey picture has at most 32 such colours, so its colours say
+    // nothing: its tones do. A flat one's stand at a few exact levels,
+    // with its antialiased edges and JPEG's noise spread thinly between;
+    // a photograph's, fog's included, spread over a run of levels with
+    // none much commoner than its neighbours. Screenshots of text saved
+    // at JPEG's quality 30 keep 74 % in their 16 commonest levels, a grey
+    // photograph of fog 58 %, most photographs 25 % or less.
+    if (commonestShare(lumaCounts, kColours, seen.size()) < 0.70)
+        return false;
+    // A photograph on a ground of one level (an x-ray on black, a studio
+    // shot on white) passes that on its ground alone, so what is not
+    // ground must stand at a few levels too: a third of it in the next 15
+    // levels. Text keeps 37 % and more there, a grey photograph on black
+    // 30 % and less.
+    const auto ground = std::max_element(lumaCounts.begin(), lumaCounts.end());
+    const std::size_t rest = seen.size() - *ground;
+    *ground = 0;
+    return rest == 0 || commonestShare(lumaCounts, kColours - 1, rest) * 3 >= 1;
 }
 
-ToneMethod resolveTone(ToneMethod method, const Bitmap& picture)
+ToneMethod resolveTone(ToneMethod method, const Bitmap& picture, bool keepsColours)
 {
     if (method != ToneMethod::Automatic)
         return method;
-    return isFlatPicture(picture) ? ToneMethod::Cut : ToneMethod::FloydSteinberg;
+    if (!isFlatPicture(picture))
+        return ToneMethod::FloydSteinberg;
+    return keepsColours ? ToneMethod::NearPaper : ToneMethod::Cut;
+}
+
+std::optional<ToneTable> toneTable(const Bitmap& picture, const ToneAdjustment& adjustment, bool photograph)
+{
+    const bool stretch = adjustment.stretch.value_or(photograph && kAutomaticLevels);
+    if (picture.empty() || (!stretch && adjustment.none()))
+        return std::nullopt;
+    double low = 0;
+    double high = 255;
+    if (stretch) {
+        const auto [darkest, lightest] = lumaSpan(picture, kLevelsClip);
+        // A picture of one tone has no range to stretch.
+        if (lightest > darkest) {
+            low = darkest;
+            high = lightest;
+        }
+    }
+    const double c = adjustment.contrast;
+    // Contrast at its most is a cut at the middle: an unbounded spread.
+    const bool cut = c >= kMostContrast;
+    const double contrast = c <= 0 ? (100 + c) / 100 : cut ? 1 : 100 / (100 - c);
+    ToneTable table{};
+    for (int v = 0; v < 256; ++v) {
+        double t = std::clamp((double(v) - low) / (high - low), 0.0, 1.0);
+        t = cut ? (t > 0.5 ? 1.0 : 0.0) : (t - 0.5) * contrast + 0.5;
+        t = std::clamp(t + adjustment.brightness / 100.0, 0.0, 1.0);
+        t = std::pow(t, 1 / adjustment.gamma);
+        table[std::size_t(v)] = std::uint8_t(std::lround(t * 255));
+    }
+    return table;
+}
+
+void applyToneTable(Bitmap& picture, const ToneTable& table)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        Colour* row = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const Colour p = row[x];
+            row[x] = makeColour(table[redOf(p)], table[greenOf(p)], table[blueOf(p)]);
+        }
+    }
 }
 
 int otsuThreshold(const Bitmap& picture)
@@ -309,7 +419,7 @@ int otsuThreshold(const Bitmap& picture)
     return threshold < 0 ? 127 : threshold;
 }
 
-std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels)
+std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, int levels, Colour paper)
 {
     if (picture.empty())
         return {};
@@ -322,6 +432,8 @@ std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, i
         return ordered(picture, levels);
     case ToneMethod::Outline:
         return outline(picture, levels);
+    case ToneMethod::NearPaper:
+        return nearPaper(picture, levels, paper);
     case ToneMethod::Keep:
     case ToneMethod::Automatic:
     case ToneMethod::Cut:
@@ -330,7 +442,7 @@ std::vector<std::uint8_t> toneLevels(const Bitmap& picture, ToneMethod method, i
     return cut(picture, levels);
 }
 
-void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels)
+void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels, Colour paperColour)
 {
     constexpr Colour kNearWhite = makeColour(254, 254, 254);
     const int paper = levels - 1;
@@ -343,7 +455,7 @@ void applyTone(Bitmap& picture, ToneMethod method, bool invert, int levels)
                 level.push_back(row[x] == kWhite ? std::uint8_t(paper) : 0);
         }
     } else {
-        level = toneLevels(picture, method, levels);
+        level = toneLevels(picture, method, levels, paperColour);
     }
     std::size_t i = 0;
     for (int y = 0; y < picture.height(); ++y) {

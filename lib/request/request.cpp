@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "art/braille_rows.h"
 #include "charart/chat_width.h"
 #include "charart/error.h"
 
@@ -37,14 +39,22 @@ ArtPlan planFor(FontLibrary& fonts, ConversionRequest& request)
     drawing.grid.pieceColumns = pieceColumns(request.format, request.ink, request.blank);
     if (request.pieces > 0)
         drawing.grid.width = request.pieces * std::max(1LL, drawing.grid.pieceColumns);
+    if (request.dots) {
+        // A braille character takes a column and holds two pieces across.
+        drawing.grid.pieceColumns = 1;
+        drawing.grid.width = 2 * (request.pieces > 0 ? request.pieces : request.width);
+    }
     drawing.picture.path = request.picture;
     drawing.picture.bitmap = request.pictureBitmap;
     drawing.picture.threshold = request.threshold;
     drawing.picture.fit = request.fit;
     drawing.picture.tone = request.tone;
     drawing.picture.invert = request.invert;
+    drawing.picture.adjustment = request.adjustment;
     drawing.picture.levels = 2 + int(request.tones.size());
     drawing.picture.colours = request.format != ArtFormat::Text && request.colours && request.colours->ink.fromPicture;
+    if (drawing.picture.colours && request.colours->paper)
+        drawing.picture.paper = *request.colours->paper;
     drawing.glyphColours = request.format != ArtFormat::Text && request.colours && request.colours->ink.fromGlyphs;
     return ArtPlan(fonts, std::move(inputs), std::move(drawing));
 }
@@ -63,6 +73,27 @@ private:
     RowSink& first_;
     RowSink& second_;
 };
+
+// Rows of braille characters for `out`, or the rows as they are.
+class DotsOrNot {
+public:
+    DotsOrNot(RowSink& out, bool dots) : out_(out)
+    {
+        if (dots)
+            braille_.emplace(out);
+    }
+    RowSink& sink() { return braille_ ? static_cast<RowSink&>(*braille_) : out_; }
+    void finish()
+    {
+        if (braille_)
+            braille_->finish();
+    }
+
+private:
+    RowSink& out_;
+    std::optional<BrailleRows> braille_;
+};
+
 
 ArtStyle styleFor(const ConversionRequest& request, const ArtPlan& plan);
 
@@ -103,7 +134,9 @@ long long messageLengthOf(const ConversionRequest& request, const ArtPlan& plan)
     MessageCounter counter(request.chat->counting);
     // The message is the text, whatever format the art is also written in.
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(ArtFormat::Text, style, counter);
-    convert(plan, *writer);
+    DotsOrNot rows(*writer, request.dots);
+    convert(plan, rows.sink());
+    rows.finish();
     writer->finish();
     return counter.length(style.lineEnding);
 }
@@ -154,6 +187,13 @@ ArtPlan cappedPlanFor(FontLibrary& fonts, ConversionRequest& request)
 
 }  // namespace
 
+std::string requestProblem(const ConversionRequest& request)
+{
+    if (request.dots && !request.tones.empty())
+        return "--dots does not go with --ramp: its characters are its own";
+    return toneAdjustmentProblem(request.adjustment);
+}
+
 void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
 {
     request.horizontal = true;
@@ -193,8 +233,19 @@ std::string messageReport(std::string_view message, std::string_view lineEnding,
     return report;
 }
 
+namespace {
+
+ConversionRequest checked(ConversionRequest request)
+{
+    if (const std::string problem = requestProblem(request); !problem.empty())
+        throw Error(Error::Kind::Usage, problem);
+    return request;
+}
+
+}  // namespace
+
 Conversion::Conversion(FontLibrary& fonts, ConversionRequest request)
-    : request_(std::move(request)), plan_(cappedPlanFor(fonts, request_))
+    : request_(checked(std::move(request))), plan_(cappedPlanFor(fonts, request_))
 {
 }
 
@@ -222,6 +273,13 @@ ArtStyle styleFor(const ConversionRequest& request_, const ArtPlan& plan_)
     style.trueColour = request_.trueColour;
     style.chatForm = request_.chat.has_value();
     style.keepTrailingBlanks = request_.chat && request_.chat->keepTrailingBlanks;
+    if (request_.dots) {
+        style.dots = true;
+        style.ink = kBrailleInk;
+        style.blank = kBrailleBlank;
+        style.tones.clear();
+        style.size = {(style.size.rows + 3) / 4, (style.size.pieces + 1) / 2};
+    }
     return style;
 }
 
@@ -231,20 +289,26 @@ void Conversion::write(ByteSink& out, const KeepDrawing& keep, const ArtCopy* co
 {
     const std::unique_ptr<ArtWriter> writer = makeArtWriter(request_.format, style(), out);
     if (!copy) {
-        convert(plan_, *writer, keep);
+        DotsOrNot rows(*writer, request_.dots);
+        convert(plan_, rows.sink(), keep);
+        rows.finish();
         writer->finish();
         return;
     }
     const std::unique_ptr<ArtWriter> copyWriter = makeArtWriter(copy->format, copy->style, copy->out);
     BothSinks both(*writer, *copyWriter);
-    convert(plan_, both, keep);
+    DotsOrNot rows(both, request_.dots);
+    convert(plan_, rows.sink(), keep);
+    rows.finish();
     writer->finish();
     copyWriter->finish();
 }
 
 void Conversion::rows(RowSink& sink, const KeepDrawing& keep) const
 {
-    convert(plan_, sink, keep);
+    DotsOrNot rows(sink, request_.dots);
+    convert(plan_, rows.sink(), keep);
+    rows.finish();
 }
 
 }  // namespace charart

@@ -37,12 +37,16 @@ struct ArtPicture {
     std::optional<ToneMethod> tone;
     bool invert = false;
     int levels = 2;
+    // What is done to its tones first, as PictureOptions says.
+    ToneAdjustment adjustment{};
     // The art takes the picture's size, scaled to the grid's width: the
     // plan reads it, before anything is drawn.
     bool fit = false;
     // The rows carry the picture's colours (the ink takes them), so it is
-    // held whole, in colour.
+    // held whole, in colour; then a flat picture's paper is where it is
+    // near `paper`, the colour under the art (see ToneMethod::NearPaper).
     bool colours = false;
+    Colour paper = kWhite;
 
     // What the picture is read with, scaled to `width` pixels across (0:
     // its own size).

@@ -23,12 +23,23 @@ inline constexpr std::array<ChatWidthEntry, 2> kChatWidthTable{{
     {"desktop", 40, "a desktop chat window"},
 }};
 
+// The same chats' lines in braille characters (--dots), which chats draw
+// in a face of their own (DejaVu Sans where Noto Sans CJK is the CJK
+// face), narrower than a full width: measured in the same bubbles by
+// bench/chat_widths.py.
+inline constexpr std::array<ChatWidthEntry, 2> kBrailleChatWidthTable{{
+    {"phone", 21, "a message bubble on a phone"},
+    {"desktop", 58, "a desktop chat window"},
+}};
+
 std::optional<long long> chatWidthNamed(std::string_view name);
 
 // A chat's width as options give it: a name in kChatWidthTable, or a
 // number of full-width characters from kSmallestChatCell. Throws a usage
-// Error naming `option` for anything else.
-long long chatWidthOf(std::string_view value, std::string_view option);
+// Error naming `option` for anything else. For braille art (`dots`), a
+// name gives kBrailleChatWidthTable's width and a number counts braille
+// characters.
+long long chatWidthOf(std::string_view value, std::string_view option, bool dots = false);
 
 // How an app counts a message against its cap.
 enum class MessageCount {
@@ -97,8 +108,9 @@ struct ChatChoice {
     const ChatAppEntry* app = nullptr;
 };
 // Throws a usage Error naming `option` for anything but a width's name,
-// an app's or a number of characters (see chatWidthOf()).
-ChatChoice chatChoiceOf(std::string_view value, std::string_view option);
+// an app's or a number of characters (see chatWidthOf()). For braille art
+// (`dots`) a width's name and an app's give the same chat's braille width.
+ChatChoice chatChoiceOf(std::string_view value, std::string_view option, bool dots = false);
 
 // A cap of the user's on a chat message's length, as options give it: a
 // whole number from 1. Throws a usage Error naming `option` for anything

@@ -86,6 +86,9 @@ struct ArtStyle {
     // that ends with it. Other formats are not pasted into chats.
     bool chatForm = false;
     bool keepTrailingBlanks = false;
+    // The rows are braille characters (see MaskRow): `size` counts them,
+    // ink and blank are ⣿ and U+2800, and svg draws each dot.
+    bool dots = false;
 };
 
 // The characters chats trim from a message's ends: JavaScript's trim(),
@@ -94,6 +97,11 @@ bool trimmedByChats(char32_t c);
 
 // The guard the chat form sets against that trimming.
 inline constexpr std::string_view kChatGuard = "\u2060";
+
+// The fill strings of braille art, for the checks made on fill strings:
+// all eight dots, and none.
+inline constexpr std::string_view kBrailleInk = "\u28FF";
+inline constexpr std::string_view kBrailleBlank = "\u2800";
 
 // Receives the rows and writes them to a byte sink in one format. Nothing is
 // written before the first row or finish().

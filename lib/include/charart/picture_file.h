@@ -20,7 +20,16 @@ enum class ToneMethod {
     Ordered,         // an 8×8 Bayer matrix: a regular texture
     Cut,             // a pixel darker than Otsu's threshold is ink
     Outline,         // edges only, as line art
+    // A pixel near the paper's colour is paper, any other ink: a flat
+    // picture whose ink takes its colours keeps all of them.
+    NearPaper,
 };
+
+// How near a pixel's colour must be to the paper's to be paper under
+// ToneMethod::NearPaper: no channel more than this many levels of 255 off.
+// JPEG's noise on a flat white stays within it; the palest colour a
+// drawing means as ink (a light grey at 85 %, a pastel) does not.
+inline constexpr int kNearPaper = 24;
 
 // The dithers by the names options give them; "none" cuts.
 struct DitherEntry {
@@ -46,6 +55,46 @@ inline std::optional<ToneMethod> ditherNamed(std::string_view name)
 
 inline constexpr int kMostToneLevels = 16;
 
+// What is done to a picture's tones before they become ink and paper,
+// each channel alike, in this order: stretched, given contrast, lightened
+// and given gamma.
+struct ToneAdjustment {
+    // Stretch the tones to the full range: the luma below which the
+    // darkest kLevelsClip of the picture lies becomes black, the one above
+    // which the lightest kLevelsClip lies white. Unset, photographs take
+    // kAutomaticLevels and flat pictures stay as they are.
+    std::optional<bool> stretch{};
+    // A percent, -100 to 100: 100 makes every tone white, -100 black.
+    int brightness = 0;
+    // A percent, -100 to 100: the tones spread from middle grey by
+    // (100 + c) / 100 below 0, 100 / (100 - c) above, so -100 is flat grey
+    // and 100 a cut at the middle.
+    int contrast = 0;
+    // 0.1 to 10: each tone, 0 to 1, becomes tone^(1 / gamma), so above 1
+    // the middle tones lighten, below 1 they darken.
+    double gamma = 1.0;
+
+    // Whether the adjustment leaves every tone as it is.
+    bool none() const { return stretch != true && brightness == 0 && contrast == 0 && gamma == 1.0; }
+    bool operator==(const ToneAdjustment&) const = default;
+};
+inline constexpr double kLevelsClip = 0.005;
+inline constexpr bool kAutomaticLevels = false;
+inline constexpr int kMostBrightness = 100;
+inline constexpr int kMostContrast = 100;
+inline constexpr double kLeastGamma = 0.1;
+inline constexpr double kMostGamma = 10.0;
+
+// What is wrong with an adjustment, in a sentence naming the option
+// (--brightness, --contrast, --gamma); empty when nothing is.
+std::string toneAdjustmentProblem(const ToneAdjustment& adjustment);
+
+// Sets what `option` (--levels, --brightness, --contrast or --gamma) sets
+// to `value`, as a front end's option gives it: auto or none; a whole
+// percent; a number. Throws a usage Error naming the option for any other
+// value, or one out of its range.
+void adjustToneOption(ToneAdjustment& adjustment, std::string_view option, std::string_view value);
+
 // What is done to a picture once it is decoded, in this order.
 struct PictureOptions {
     // Scale it to this many pixels across, keeping its aspect ratio; 0
@@ -67,9 +116,19 @@ struct PictureOptions {
     // byte (see toneLevelOf()). A cut, an outline or the picture as it is
     // give two.
     int levels = 2;
+    // What is done to its tones first (see ToneAdjustment).
+    ToneAdjustment adjustment{};
+    // The paper's colour, when the ink takes the picture's colours: then
+    // a flat picture's pixels near it are paper and every other pixel ink
+    // (ToneMethod::NearPaper), where a cut would lose the colours on the
+    // paper's side of the threshold.
+    std::optional<Colour> paper{};
 
     // Whether the decoded picture is used as it is.
-    bool asItIs() const { return width == 0 && !threshold && tone == ToneMethod::Keep && !invert; }
+    bool asItIs() const
+    {
+        return width == 0 && !threshold && tone == ToneMethod::Keep && !invert && adjustment.none();
+    }
 };
 
 // Decodes a picture held in memory, its format told by its first bytes:

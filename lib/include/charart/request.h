@@ -64,7 +64,12 @@ struct ConversionRequest {
     long long width = 0;
     // A width in pieces instead, whatever columns the fill strings take:
     // a chat's line, which holds so many full-width characters; 0 for none.
+    // With `dots`, both count braille characters, at their own width.
     long long pieces = 0;
+    // Braille art: each character two pieces across and four down, as its
+    // dots (see BrailleRows), in place of the fill strings; a width holds
+    // two pieces a column, and a braille character takes one.
+    bool dots = false;
 
     // The picture the art is drawn on (a path; empty for none), and what
     // is done to it (see ArtPicture).
@@ -75,6 +80,8 @@ struct ConversionRequest {
     std::optional<int> threshold;
     std::optional<ToneMethod> tone;
     bool invert = false;
+    // Levels, brightness, contrast and gamma (see ToneAdjustment).
+    ToneAdjustment adjustment{};
 
     // The colour the text is drawn in on the picture, and the colours of
     // the art where its format shows them (text never does).
@@ -128,6 +135,10 @@ struct ArtCopy {
     ArtStyle style;
     ByteSink& out;
 };
+
+// Why `request` cannot be made art, in a sentence naming its options;
+// empty when it can. A Conversion throws a usage Error for it.
+std::string requestProblem(const ConversionRequest& request);
 
 // A request resolved: its plan, made once (a --fit picture is read here),
 // and the style its writer takes.

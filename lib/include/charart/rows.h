@@ -61,7 +61,19 @@ public:
     {
     }
 
+    // A row of braille characters instead (--dots): each piece a pattern of
+    // eight dots, a bit a dot as Unicode numbers them (dot 1 the lowest
+    // bit), written as U+2800 plus the pattern; a piece is ink when any of
+    // its dots is raised, and its colour is its raised dots' mean.
+    MaskRow(const std::uint8_t* bits, long long pieces, const Colour* colours, const std::uint8_t* dots)
+        : bits_(bits), pieces_(pieces), pixels_(colours), inside_(pieces), dots_(dots)
+    {
+    }
+
     long long pieces() const { return pieces_; }
+    bool braille() const { return dots_ != nullptr; }
+    // The piece's dots, for a row of braille characters.
+    std::uint8_t dots(long long x) const { return dots_[x]; }
     bool ink(long long x) const { return (bits_[x >> 3] >> (x & 7)) & 1; }
     // Eight pieces a byte, the first in the lowest bit; bits past the last
     // piece are clear.
@@ -81,7 +93,16 @@ private:
     const Colour* pixels_;
     long long inside_;
     Colour ink_ = kBlack;
+    const std::uint8_t* dots_ = nullptr;
 };
+
+// The UTF-8 of the braille pattern U+2800 + `dots`: three bytes.
+inline void brailleText(std::uint8_t dots, char* to)
+{
+    to[0] = char(0xE2);
+    to[1] = char(0xA0 | (dots >> 6));
+    to[2] = char(0x80 | (dots & 0x3F));
+}
 
 // Receives the rows of character art in order, top to bottom.
 class RowSink {
