@@ -322,6 +322,8 @@ std::string missingCharacters(const ArtPlan& plan)
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = nextCodePoint(text, pos);
+        if (isControl(c))
+            continue;
         Faces& faces = planState(plan).faces;
         Font& font = c < 0x80 ? faces.halfWidthFont() : faces.font();
         if (!font.has(c))

@@ -52,8 +52,15 @@ TextLayout Canvas::characterLayout(std::string_view text)
 
 Reach Canvas::reachBound(std::string_view characters)
 {
+    // Controls reach nowhere, and are not worth a face to learn it.
+    std::string drawn;
+    for (std::size_t pos = 0; pos < characters.size();) {
+        const std::size_t start = pos;
+        if (!isControl(nextCodePoint(characters, pos)))
+            drawn.append(characters.substr(start, pos - start));
+    }
     const int cell = std::exchange(cell_, 0);
-    Reach bound = characterLayout(characters).reach;
+    Reach bound = characterLayout(drawn).reach;
     cell_ = cell;
     bound.bottom = std::max(bound.bottom, cell_);
     // A shaped cluster keeps within its box unless it is taller than the

@@ -179,11 +179,6 @@ struct EncodedStream::Converter {
 
 namespace {
 
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 void appendCodePoint(char32_t c, std::string& out)
 {
     char name[16];

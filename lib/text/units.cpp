@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -153,6 +154,24 @@ std::size_t countUnits(std::string_view text)
     for (std::string_view unit; cursor.next(unit);)
         ++count;
     return count;
+}
+
+std::size_t cutLongCluster(std::string_view text, std::size_t pos, std::size_t end)
+{
+    // A character takes a byte at least, so a short cluster needs no count.
+    if (end - pos <= kLongestCluster)
+        return end;
+    for (std::size_t count = 0; pos < end && count < kLongestCluster; ++count)
+        nextCodePoint(text, pos);
+    return std::min(pos, end);
+}
+
+bool fillsLongestCluster(std::string_view cluster)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < cluster.size() && count < kLongestCluster; ++count)
+        nextCodePoint(cluster, pos);
+    return count >= kLongestCluster;
 }
 
 void appendUtf8(char32_t c, std::string& out)
