@@ -80,6 +80,52 @@ TEST(HostileInput, EmptyAndBlankTextGiveBlankArt)
         EXPECT_EQ(row, std::string(36, '.'));
 }
 
+TEST(HostileInput, TextsThatOnceBrokeTheLayoutDrawAsTheyShould)
+{
+    TestFolder folder;
+    const std::filesystem::path bad = std::filesystem::path(CHARART_TEST_DATA) / "bad";
+    const std::vector<std::string> plain = {"-H", "--fg", "#", "--bg", "."};
+
+    // Isolates nested 100 deep around "abc שלום", past what the bidi
+    // algorithm's library keeps: the words still draw.
+    const std::string nested = slurp(bad / "bidi-isolates-nested-100-deep.txt");
+    CliResult r = runCli(folder.path(), plain, nested);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find('#'), std::string::npos);
+
+    // Controls of every kind keep their cells and draw nothing.
+    r = runCli(folder.path(), plain, slurp(bad / "controls-in-blank-text.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find_first_not_of(".\n"), std::string::npos) << r.out;
+
+    // A letter under 10,000 accents, and under 100,000: clusters of at most
+    // 31 characters, each drawn in a cell of its own.
+    const std::string marks = slurp(bad / "cluster-of-10000-marks.txt");
+    for (int times : {1, 10}) {
+        std::string text = marks;
+        for (int k = 1; k < times; ++k)
+            text += marks.substr(1);
+        r = runCli(folder.path(), plain, text);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t characters = 1 + std::size_t(times) * 10000;
+        const auto rows = lines(r.out);
+        ASSERT_EQ(rows.size(), 18u);
+        EXPECT_EQ(rows[0].size(), (characters + 30) / 31 * 18) << times;
+    }
+}
+
+TEST(HostileInput, ControlsInATextReachNoTerminal)
+{
+    TestFolder folder;
+    const std::string text = slurp(std::filesystem::path(CHARART_TEST_DATA) / "bad" / "controls-in-blank-text.txt");
+    const CliResult r = runCliInTerminal(folder.path(), {"--fg", "#", "--bg", ".", "墨" + text}, 80);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find('#'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+}
+
 TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
 {
     TestFolder folder;
