@@ -156,6 +156,14 @@ std::size_t countUnits(std::string_view text)
     return count;
 }
 
+bool isInvisibleFormat(char32_t c)
+{
+    return c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0x13430 && c <= 0x1343F) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+           (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 std::size_t cutLongCluster(std::string_view text, std::size_t pos, std::size_t end)
 {
     // A character takes a byte at least, so a short cluster needs no count.
