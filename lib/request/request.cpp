@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "charart/chat_width.h"
@@ -69,6 +70,16 @@ void fitToChat(ConversionRequest& request, long long pieces, bool sizeChosen)
     request.pieces = pieces;
     if (!sizeChosen)
         request.cellPixels = chatCell(pieces);
+}
+
+std::string chatWidthWarning(const Conversion& conversion)
+{
+    const long long chat = conversion.request().pieces;
+    const long long pieces = conversion.plan().artSize().pieces;
+    if (chat <= 0 || pieces <= chat)
+        return {};
+    return "the rows are " + std::to_string(pieces) + " pieces wide, wider than the chat's " + std::to_string(chat) +
+           ", so the chat will break them; choose a smaller size, or leave the size to the chat";
 }
 
 Conversion::Conversion(FontLibrary& fonts, ConversionRequest request)
