@@ -126,6 +126,54 @@ TEST(HostileInput, ControlsInATextReachNoTerminal)
     EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
 }
 
+TEST(HostileInput, OptionsThatOnceSlippedThroughAreCaughtOnATerminal)
+{
+    TestFolder folder;
+    const std::filesystem::path bad = std::filesystem::path(CHARART_TEST_DATA) / "bad";
+    const auto terminal = [&](const std::vector<std::string>& arguments) {
+        return runCliInTerminal(folder.path(), arguments, 80);
+    };
+    const std::string usageTail =
+        "\nUsage: charart-cli [-H] [-w COLUMNS] [OPTIONS] [TEXT...]\nTry 'charart-cli --help' for more information.\n";
+
+    // A terminal escape in a ramp never reaches the art.
+    CliResult r = terminal({"--ramp", slurp(bad / "ramp-with-terminal-escape.txt"), "墨"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "charart-cli: --ramp holds the control character U+001B: a fill string takes characters that "
+                     "show, not ones a terminal or a chat acts on" + usageTail);
+
+    // A ramp that is not UTF-8 is named as the ramp.
+    r = terminal({"--ramp", slurp(bad / "ramp-not-utf8.txt"), "墨"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "charart-cli: --ramp is not valid UTF-8 at byte offset 0" + usageTail);
+
+    // A right-to-left override in a file name is written out, so the name
+    // does not read backwards; in every option that names a file.
+    const std::string name = slurp(bad / "name-with-right-to-left-override.txt");
+    for (const char* option : {"-b", "-f", "-o"}) {
+        SCOPED_TRACE(option);
+        r = terminal({option, name, "墨"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("\"/nonexist/U+202Etxt.gpj\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("\u202e"), std::string::npos);
+    }
+
+    // A size that makes rows wider than the chat: the art, and a warning.
+    std::vector<std::string> arguments;
+    const std::string words = slurp(bad / "chat-narrower-than-the-size.args");
+    for (std::size_t start = 0; start < words.size();) {
+        const std::size_t end = words.find('\n', start);
+        arguments.push_back(words.substr(start, end - start));
+        start = end + 1;
+    }
+    r = terminal(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out, "");
+    EXPECT_EQ(r.err, "charart-cli: warning: the rows are 400 pieces wide, wider than the chat's 12, so the chat "
+                     "will break them; choose a smaller size, or leave the size to the chat\n");
+}
+
 TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
 {
     TestFolder folder;
