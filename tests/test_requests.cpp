@@ -264,6 +264,14 @@ TEST(Requests, FillStringsHoldNoControlsOnAnyFrontEnd)
                   fillStringProblem(c.fill, "--fg"));
         EXPECT_EQ(refusal([&] { web::pageRequest("墨", "#", c.fill, "a.ttf", 0, 0, 0, "text", "\n", "", "horizontal", ""); }),
                   problem);
+        ui::WindowInputs window;
+        window.text = "墨";
+        window.ink = c.fill;
+        window.blank = ".";
+        EXPECT_EQ(refusal([&] { ui::windowRequest(window); }), fillStringProblem(c.fill, "前景字符"));
+        window.ink = "#";
+        window.blank = c.fill;
+        EXPECT_EQ(refusal([&] { ui::windowRequest(window); }), fillStringProblem(c.fill, "背景字符"));
     }
     // A ramp's strings that are not UTF-8 are the ramp's, not --fg's.
     try {
