@@ -159,6 +159,8 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".bmp")
             continue;  // test_bmp_reader's
+        if (entry.path().extension() == ".txt" || entry.path().extension() == ".args")
+            continue;  // texts and options, test_hostile_input's
         SCOPED_TRACE(name);
         seen.insert(name);
         ASSERT_TRUE(outcome.contains(name)) << "new damaged file; decide what it should do";
