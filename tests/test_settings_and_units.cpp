@@ -247,6 +247,20 @@ TEST(TextDirection, NestingDeeperThanTheAlgorithmKeepsIsPassedOver)
     inner(unbalanced);
 }
 
+TEST(TextUnits, AClusterHoldsAtMostThirtyOneCharacters)
+{
+    // A letter under 100 accents: the letter and 30 of them, then the rest
+    // 31 at a time, each drawn apart; a short stack stays whole.
+    std::string text = "a";
+    for (int i = 0; i < 100; ++i)
+        text += "\u0301";
+    std::vector<std::size_t> sizes;
+    for (std::string_view unit : splitUnits(text + "e\u0301\u0302"))
+        sizes.push_back(unit.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1 + 30 * 2, 31 * 2, 31 * 2, 8 * 2, 5}));
+    EXPECT_EQ(countUnits(text), 4u);
+}
+
 TEST(TextUnits, MalformedUtf8AlwaysMakesProgress)
 {
     const std::string bad = "\xe5\xa2\xff\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xe5";
