@@ -232,7 +232,8 @@ TEST(TextDirection, NestingDeeperThanTheAlgorithmKeepsIsPassedOver)
         const char* closer;
         int deepestKept;
     } kinds[] = {{"\u2066", "\u2069", 60}, {"\u2067", "\u2069", 60}, {"\u2068", "\u2069", 60},
-                 {"\u202b", "\u202c", 60}, {"\u202e", "\u202c", 60}, {"\u2067\u202b", "\u202c\u2069", 30}};
+                 {"\u202b", "\u202c", 60}, {"\u202e", "\u202c", 60}, {"\u2067\u202b", "\u202c\u2069", 30},
+                 {"\u2066\u2067\u2068", "\u2069\u2069\u2069", 20}};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.opener);
         const std::string deepestKept = inner(nested(kind.opener, kind.closer, kind.deepestKept));
