@@ -94,14 +94,16 @@ fuzz-build: deps
 	  -DCHARART_BUILD_FUZZ=ON -DCHARART_BUILD_UI=OFF -DCHARART_BUILD_TESTS=OFF -DCHARART_BUILD_DOCS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 
-# Each fuzzer starts from the checked-in seeds; what it finds new goes to
+# Each fuzzer starts from the checked-in seeds, with its dictionary in
+# fuzz/dictionaries when it has one; what it finds new goes to
 # $(BUILD)-fuzz/corpus, and a crash leaves its input in $(BUILD)-fuzz.
 fuzz: fuzz-build
 	@for f in $(FUZZERS); do \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$f; \
 	  echo "== $$f for $(FUZZ_SECONDS) s"; \
+	  dict=; if [ -f fuzz/dictionaries/$$f.dict ]; then dict=-dict=fuzz/dictionaries/$$f.dict; fi; \
 	  if ! LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 $(BUILD)-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=20 \
-	      -print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/ \
+	      -print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/ $$dict \
 	      $(BUILD)-fuzz/corpus/$$f fuzz/seeds/$$f > $(BUILD)-fuzz/$$f.log 2>&1; then \
 	    tail -n 80 $(BUILD)-fuzz/$$f.log; echo "$$f failed: see $(BUILD)-fuzz/$$f.log"; exit 1; \
 	  fi; \

@@ -134,6 +134,8 @@ void writeArt(const cli::Options& options, const cli::Destination& where, const 
         chatForm.emplace(cli::copyFor(options, where, conversion, copy->sink()));
     }
     warnIfRowsWillNotLineUp(options, conversion.request());
+    if (const std::string warning = chatWidthWarning(conversion); !warning.empty())
+        complain("warning: " + warning);
     for (const std::string& warning : missingFaceWarnings(conversion.plan()))
         complain("warning: " + warning);
     conversion.write(out, {.image = image ? &*image : nullptr}, chatForm ? &*chatForm : nullptr);

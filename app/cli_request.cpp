@@ -98,12 +98,22 @@ ConversionRequest requestFor(const Options& options, const Destination& where, c
     request.splitLines = true;
     request.horizontal = options.layout.horizontal;
     request.width = options.layout.width ? *options.layout.width : where.columns.value_or(0);
-    request.ink = options.text.inkGiven ? commandLine.toUtf8(options.text.ink, "--fg")
+    // A ramp's ends are the fill strings, but the user typed --ramp.
+    const char* inkOption = options.text.rampGiven ? "--ramp" : "--fg";
+    const char* blankOption = options.text.rampGiven ? "--ramp" : "--bg";
+    request.ink = options.text.inkGiven ? commandLine.toUtf8(options.text.ink, inkOption)
                                           : options.text.ink;
-    request.blank = options.text.blankGiven ? commandLine.toUtf8(options.text.blank, "--bg")
+    request.blank = options.text.blankGiven ? commandLine.toUtf8(options.text.blank, blankOption)
                                             : options.text.blank;
     for (const std::string& tone : options.text.tones)
         request.tones.push_back(commandLine.toUtf8(tone, "--ramp"));
+    std::vector<std::pair<const std::string*, const char*>> fills = {{&request.ink, inkOption},
+                                                                     {&request.blank, blankOption}};
+    for (const std::string& tone : request.tones)
+        fills.push_back({&tone, "--ramp"});
+    for (const auto& [fill, option] : fills)
+        if (const std::string problem = fillStringProblem(*fill, option); !problem.empty())
+            throw Error(Error::Kind::Usage, problem);
     if (options.text.rampGiven) {
         std::vector<std::string> ramp{request.ink};
         ramp.insert(ramp.end(), request.tones.begin(), request.tones.end());

@@ -60,6 +60,14 @@ std::vector<std::string> characters(std::string_view text)
     return out;
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 std::string cell(const std::vector<std::string>& rows, int index, int pitch)
 {
     std::string joined;
@@ -98,6 +106,7 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
         int size;
         int ppi;
         GridOptions grid;
+        int font = 0;
     };
     const GridOptions lines{.splitLines = true};
     const GridOptions bands{.splitLines = true, .horizontal = true};
@@ -116,11 +125,17 @@ TEST(Conversion, StreamingOnBlankMatchesDrawingEverythingFirst)
                           {"春眠不觉晓\r\n\r\nWW墨Ty\r", 1, 240, bands},
                           {"春眠不觉晓处处闻\n啼鸟", 1, 300, wrapped},
                           {"一二三\n四\n\n五六\n七", 0, 300, blocks},
-                          {"\n\n", 0, 96, lines}};
+                          {"\n\n", 0, 96, lines},
+                          // Letters under stacks of accents, taller than
+                          // three cells in a face that stacks them.
+                          {"a" + repeated("\u0301", 30), 0, 96, {}, 4},
+                          {"a" + repeated("\u0301", 5) + "\u0201" + repeated("\u0301", 13) + "RESOLUTIO", 2, 163, {}, 4},
+                          {"a" + repeated("\u0301", 30) + "b\u0301\u0301", 1, 300, bands, 4}};
     const auto dir = std::filesystem::temp_directory_path() / ("charart-streaming-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     for (const Case& c : cases) {
         ConversionInputs inputs = withText(c.text, c.size);
+        inputs.fontChoice = c.font;
         inputs.foreground = "#";
         inputs.background = ".";
         DrawingOptions options;

@@ -80,6 +80,100 @@ TEST(HostileInput, EmptyAndBlankTextGiveBlankArt)
         EXPECT_EQ(row, std::string(36, '.'));
 }
 
+TEST(HostileInput, TextsThatOnceBrokeTheLayoutDrawAsTheyShould)
+{
+    TestFolder folder;
+    const std::filesystem::path bad = std::filesystem::path(CHARART_TEST_DATA) / "bad";
+    const std::vector<std::string> plain = {"-H", "--fg", "#", "--bg", "."};
+
+    // Isolates nested 100 deep around "abc שלום", past what the bidi
+    // algorithm's library keeps: the words still draw.
+    const std::string nested = slurp(bad / "bidi-isolates-nested-100-deep.txt");
+    CliResult r = runCli(folder.path(), plain, nested);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find('#'), std::string::npos);
+
+    // Controls of every kind keep their cells and draw nothing.
+    r = runCli(folder.path(), plain, slurp(bad / "controls-in-blank-text.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find_first_not_of(".\n"), std::string::npos) << r.out;
+
+    // A letter under 10,000 accents, and under 100,000: clusters of at most
+    // 31 characters, each drawn in a cell of its own.
+    const std::string marks = slurp(bad / "cluster-of-10000-marks.txt");
+    for (int times : {1, 10}) {
+        std::string text = marks;
+        for (int k = 1; k < times; ++k)
+            text += marks.substr(1);
+        r = runCli(folder.path(), plain, text);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t characters = 1 + std::size_t(times) * 10000;
+        const auto rows = lines(r.out);
+        ASSERT_EQ(rows.size(), 18u);
+        EXPECT_EQ(rows[0].size(), (characters + 30) / 31 * 18) << times;
+    }
+}
+
+TEST(HostileInput, ControlsInATextReachNoTerminal)
+{
+    TestFolder folder;
+    const std::string text = slurp(std::filesystem::path(CHARART_TEST_DATA) / "bad" / "controls-in-blank-text.txt");
+    const CliResult r = runCliInTerminal(folder.path(), {"--fg", "#", "--bg", ".", "墨" + text}, 80);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find('#'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+}
+
+TEST(HostileInput, OptionsThatOnceSlippedThroughAreCaughtOnATerminal)
+{
+    TestFolder folder;
+    const std::filesystem::path bad = std::filesystem::path(CHARART_TEST_DATA) / "bad";
+    const auto terminal = [&](const std::vector<std::string>& arguments) {
+        return runCliInTerminal(folder.path(), arguments, 80);
+    };
+    const std::string usageTail =
+        "\nUsage: charart-cli [-H] [-w COLUMNS] [OPTIONS] [TEXT...]\nTry 'charart-cli --help' for more information.\n";
+
+    // A terminal escape in a ramp never reaches the art.
+    CliResult r = terminal({"--ramp", slurp(bad / "ramp-with-terminal-escape.txt"), "墨"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "charart-cli: --ramp holds the control character U+001B: a fill string takes characters that "
+                     "show, not ones a terminal or a chat acts on" + usageTail);
+
+    // A ramp that is not UTF-8 is named as the ramp.
+    r = terminal({"--ramp", slurp(bad / "ramp-not-utf8.txt"), "墨"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "charart-cli: --ramp is not valid UTF-8 at byte offset 0" + usageTail);
+
+    // A right-to-left override in a file name is written out, so the name
+    // does not read backwards; in every option that names a file.
+    const std::string name = slurp(bad / "name-with-right-to-left-override.txt");
+    for (const char* option : {"-b", "-f", "-o"}) {
+        SCOPED_TRACE(option);
+        r = terminal({option, name, "墨"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("\"/nonexist/U+202Etxt.gpj\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("\u202e"), std::string::npos);
+    }
+
+    // A size that makes rows wider than the chat: the art, and a warning.
+    std::vector<std::string> arguments;
+    const std::string words = slurp(bad / "chat-narrower-than-the-size.args");
+    for (std::size_t start = 0; start < words.size();) {
+        const std::size_t end = words.find('\n', start);
+        arguments.push_back(words.substr(start, end - start));
+        start = end + 1;
+    }
+    r = terminal(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out, "");
+    EXPECT_EQ(r.err, "charart-cli: warning: the rows are 400 pieces wide, wider than the chat's 12, so the chat "
+                     "will break them; choose a smaller size, or leave the size to the chat\n");
+}
+
 TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)
 {
     TestFolder folder;

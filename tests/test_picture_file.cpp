@@ -170,8 +170,10 @@ TEST(PictureFile, DamagedFilesFailInTheirFormatsWords)
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(kData / "bad")) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".bmp" || entry.path().extension() == ".txt")
-            continue;  // test_bmp_reader's, and texts
+        if (entry.path().extension() == ".bmp")
+            continue;  // test_bmp_reader's
+        if (entry.path().extension() == ".txt" || entry.path().extension() == ".args")
+            continue;  // texts and options, test_hostile_input's
         SCOPED_TRACE(name);
         seen.insert(name);
         ASSERT_TRUE(outcome.contains(name)) << "new damaged file; decide what it should do";

@@ -255,6 +255,71 @@ TEST(Requests, ThePageRefusesWhatTheTablesDoNotName)
     EXPECT_THROW(web::pageRequest("墨", "#", ".", "a.ttf", 4, 0, 0, "text", "\n", "", "horizontal", ""), Error);
 }
 
+TEST(Requests, FillStringsHoldNoControlsOnAnyFrontEnd)
+{
+    // C0, DEL and C1 are refused, naming the option the user gave; format
+    // characters and anything else that shows are fill strings.
+    const struct {
+        const char* fill;
+        const char* code;  // the control named, or none
+    } cases[] = {{"\x1b[2J", "U+001B"}, {"\t", "U+0009"}, {"a\x01", "U+0001"}, {"\x7f", "U+007F"},
+                 {"\u0085", "U+0085"}, {"\u009b", "U+009B"}, {"■", nullptr}, {"\u200b■", nullptr},
+                 {"\u202e\u3000", nullptr}, {"\ufeff#", nullptr}, {"\xff", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fill);
+        const std::string problem = fillStringProblem(c.fill, "--bg");
+        if (!c.code) {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_TRUE(problem.starts_with("--bg holds the control character " + std::string(c.code))) << problem;
+        const auto refusal = [](auto convert) {
+            try {
+                convert();
+            } catch (const Error& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        };
+        EXPECT_EQ(refusal([&] { cliRequest({"--fg", c.fill, "墨"}); }), fillStringProblem(c.fill, "--fg"));
+        EXPECT_EQ(refusal([&] { cliRequest({"--bg", c.fill, "墨"}); }), problem);
+        EXPECT_EQ(refusal([&] { cliRequest({"--ramp", std::string("#,") + c.fill + ",.", "墨"}); }),
+                  fillStringProblem(c.fill, "--ramp"));
+        EXPECT_EQ(refusal([&] { cliRequest({"--ramp", std::string(c.fill) + ",.", "墨"}); }),
+                  fillStringProblem(c.fill, "--ramp"));
+        EXPECT_EQ(refusal([&] { web::pageRequest("墨", c.fill, ".", "a.ttf", 0, 0, 0, "text", "\n", "", "horizontal", ""); }),
+                  fillStringProblem(c.fill, "--fg"));
+        EXPECT_EQ(refusal([&] { web::pageRequest("墨", "#", c.fill, "a.ttf", 0, 0, 0, "text", "\n", "", "horizontal", ""); }),
+                  problem);
+        ui::WindowInputs window;
+        window.text = "墨";
+        window.ink = c.fill;
+        window.blank = ".";
+        EXPECT_EQ(refusal([&] { ui::windowRequest(window); }), fillStringProblem(c.fill, "前景字符"));
+        window.ink = "#";
+        window.blank = c.fill;
+        EXPECT_EQ(refusal([&] { ui::windowRequest(window); }), fillStringProblem(c.fill, "背景字符"));
+    }
+    // A ramp's strings that are not UTF-8 are the ramp's, not --fg's.
+    try {
+        cliRequest({"--ramp", "\xff,\xfe", "墨"});
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("--ramp is not valid UTF-8")) << e.what();
+    }
+}
+
+TEST(Requests, InvisibleFormatCharactersTakeNoColumnInAChat)
+{
+    // As glibc's wcwidth() counts them: bidi controls, zero-width
+    // characters and the byte order mark none; the visible ones their width.
+    EXPECT_EQ(chatColumns("\u202e■"), 2);
+    EXPECT_EQ(chatColumns("\ufeff\u200b\u2066\u2069■"), 2);
+    EXPECT_EQ(chatColumns("\U000E0001\U000E0041#"), 1);
+    EXPECT_EQ(chatColumns("\u0600"), 2);
+    EXPECT_EQ(rampProblem(std::vector<std::string>{"\u202e■", "\u3000"}, "--ramp"), "");
+}
+
 // Every writer writes into a buffer in memory as it writes into a file.
 TEST(Requests, WritersWriteIntoAByteBuffer)
 {

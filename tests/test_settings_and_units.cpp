@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,70 @@ TEST(TextDirection, UnitsRunningRightToLeftShowMirrored)
                  {"e\u0301", "e\u0301"}, {"\u05e9", "\u05e9"}, {"墨", "墨"}};
     for (const auto& c : cases)
         EXPECT_EQ(shownRightToLeft(c.unit), c.shown) << c.unit;
+}
+
+TEST(TextDirection, NestingDeeperThanTheAlgorithmKeepsIsPassedOver)
+{
+    // Explicit openers nested past what the algorithm keeps: the text inside
+    // is laid out as at the deepest level kept, whatever the openers.
+    const auto nested = [](const std::string& opener, const std::string& closer, int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += opener;
+        text += "abc \u05e9\u05dc\u05d5\u05dd";
+        for (int i = 0; i < depth; ++i)
+            text += closer;
+        return text;
+    };
+    const auto inner = [](const std::string& text) {
+        const auto units = splitUnits(text);
+        const VisualOrder line = visualOrder(units);
+        std::vector<std::size_t> sorted = line.order;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::size_t> all(units.size());
+        std::iota(all.begin(), all.end(), std::size_t(0));
+        EXPECT_EQ(sorted, all);
+        std::string shown;
+        for (std::size_t k : line.order)
+            if (units[k].size() > 0 && units[k] != "\u2066" && units[k] != "\u2067" && units[k] != "\u2068" &&
+                units[k] != "\u2069" && units[k] != "\u202b" && units[k] != "\u202c" && units[k] != "\u202e")
+                shown += std::string(units[k]) + "|";
+        return shown;
+    };
+    // Each kind's openers, and how deep it nests at 60 openers.
+    const struct {
+        const char* opener;
+        const char* closer;
+        int deepestKept;
+    } kinds[] = {{"\u2066", "\u2069", 60}, {"\u2067", "\u2069", 60}, {"\u2068", "\u2069", 60},
+                 {"\u202b", "\u202c", 60}, {"\u202e", "\u202c", 60}, {"\u2067\u202b", "\u202c\u2069", 30},
+                 {"\u2066\u2067\u2068", "\u2069\u2069\u2069", 20}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.opener);
+        const std::string deepestKept = inner(nested(kind.opener, kind.closer, kind.deepestKept));
+        EXPECT_NE(deepestKept.find("\u05dd|\u05d5|\u05dc|\u05e9|"), std::string::npos) << deepestKept;
+        EXPECT_EQ(inner(nested(kind.opener, kind.closer, 100)), deepestKept);
+        EXPECT_EQ(inner(nested(kind.opener, kind.closer, 1000)), deepestKept);
+    }
+    // Closers with nothing to close, and openers never closed.
+    std::string unbalanced;
+    for (int i = 0; i < 300; ++i)
+        unbalanced += "\u2069\u202c\u2067a\u202b\u05e9";
+    inner(unbalanced);
+}
+
+TEST(TextUnits, AClusterHoldsAtMostThirtyOneCharacters)
+{
+    // A letter under 100 accents: the letter and 30 of them, then the rest
+    // 31 at a time, each drawn apart; a short stack stays whole.
+    std::string text = "a";
+    for (int i = 0; i < 100; ++i)
+        text += "\u0301";
+    std::vector<std::size_t> sizes;
+    for (std::string_view unit : splitUnits(text + "e\u0301\u0302"))
+        sizes.push_back(unit.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1 + 30 * 2, 31 * 2, 31 * 2, 8 * 2, 5}));
+    EXPECT_EQ(countUnits(text), 4u);
 }
 
 TEST(TextUnits, MalformedUtf8AlwaysMakesProgress)

@@ -21,6 +21,7 @@ struct WindowInputs {
 
 // The window's request: the whole text one column, drawn on its picture,
 // the rows as UTF-8 text each ended by CR LF, as the clipboard takes them.
+// Throws a usage Error for a fill string the library refuses.
 ConversionRequest windowRequest(const WindowInputs& inputs);
 
 }  // namespace charart::ui

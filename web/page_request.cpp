@@ -67,6 +67,9 @@ ConversionRequest pageRequest(const char* text, const char* ink, const char* bla
     request.text = text;
     request.ink = ink;
     request.blank = blank;
+    for (const auto& [fill, option] : {std::pair{&request.ink, "--fg"}, std::pair{&request.blank, "--bg"}})
+        if (const std::string problem = fillStringProblem(*fill, option); !problem.empty())
+            throw Error(Error::Kind::Usage, problem);
     nameFaces(request, fontFiles);
     if (sizeChoice < 0 || sizeChoice >= int(kSizeTable.size()))
         throw Error(Error::Kind::Usage, "There is no size " + std::to_string(sizeChoice));

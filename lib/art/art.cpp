@@ -328,6 +328,8 @@ std::string missingCharacters(const ArtPlan& plan)
     for (std::size_t pos = 0; pos < distinct.size();) {
         const std::size_t start = pos;
         const char32_t c = nextCodePoint(distinct, pos);
+        if (isControl(c))
+            continue;
         Font& font = c < 0x80 ? faces.halfWidthFont() : faces.font();
         if (!font.has(c))
             missing.append(distinct, start, pos - start);

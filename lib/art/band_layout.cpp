@@ -6,16 +6,18 @@
 #include "fonts/shaping.h"
 #include "pictures/ink_band.h"
 #include "text/bidi.h"
+#include "text/clusters.h"
 #include "text/units.h"
 
 namespace charart {
 
 namespace {
 
+// A cluster cut for its length is drawn apart, so no run grows with it.
 int scriptOf(std::string_view unit)
 {
     std::size_t pos = 0;
-    return unit.empty() ? 0 : runScript(nextCodePoint(unit, pos));
+    return unit.empty() || fillsLongestCluster(unit) ? 0 : runScript(nextCodePoint(unit, pos));
 }
 
 bool anyRun(std::string_view text)

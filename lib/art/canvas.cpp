@@ -52,14 +52,21 @@ TextLayout Canvas::characterLayout(std::string_view text)
 
 Reach Canvas::reachBound(std::string_view characters)
 {
+    // Controls reach nowhere, and are not worth a face to learn it.
+    std::string drawn;
+    for (std::size_t pos = 0; pos < characters.size();) {
+        const std::size_t start = pos;
+        if (!isControl(nextCodePoint(characters, pos)))
+            drawn.append(characters.substr(start, pos - start));
+    }
     const int cell = std::exchange(cell_, 0);
-    Reach bound = characterLayout(characters).reach;
+    Reach bound = characterLayout(drawn).reach;
     cell_ = cell;
     bound.bottom = std::max(bound.bottom, cell_);
     // A shaped cluster keeps within its box unless it is taller than the
-    // box, and then starts at its top.
+    // box, and then starts at its top, squeezed to kTallestShaped boxes.
     if (mayNeedShaping(characters))
-        bound.bottom = std::max(bound.bottom, 3 * font().height());
+        bound.bottom = std::max(bound.bottom, kTallestShaped * font().height());
     return bound;
 }
 
@@ -175,6 +182,20 @@ void Canvas::fitInCell(TextLayout& layout)
     }
     const InkBox fitted = inkOf(layout);
     layout.reach = {std::min(0, fitted.top), std::max(font().height(), fitted.bottom)};
+}
+
+// The ink, which starts at the box's top, squeezed onto [0, height).
+void Canvas::condenseDown(TextLayout& layout, int height)
+{
+    const InkBox ink = inkOf(layout);
+    if (!ink.any || ink.bottom - std::min(0, ink.top) <= height)
+        return;
+    const Squeeze across{0, 1, 1};
+    const Squeeze down{std::min(0, ink.top), ink.bottom - std::min(0, ink.top), height};
+    for (TextLayout::Placed& placed : layout.glyphs)
+        if (placed.glyph->ink)
+            condense(placed, across, down);
+    layout.reach = {0, std::max(font().height(), height)};
 }
 
 // The ink and the advance, whichever reaches farther, squeezed onto

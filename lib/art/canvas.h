@@ -103,6 +103,11 @@ private:
     long long targetHeight() const { return bitmap_ ? bitmap_->height() : band_->height(); }
     void fitInCell(TextLayout& layout);
     void condenseAcross(TextLayout& layout, int width);
+    void condenseDown(TextLayout& layout, int height);
+    // The most boxes a shaped cluster or run reaches down, from its box's
+    // top: a letter under a stack of accents is squeezed to it, so that
+    // what the streamed bands keep (reachBound) holds all of its ink.
+    static constexpr int kTallestShaped = 3;
     TextLayout shapedLayout(std::string_view text);
     TextLayout characterLayout(std::string_view text);
 

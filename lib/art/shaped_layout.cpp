@@ -8,7 +8,8 @@
 namespace charart {
 
 // A shaped cluster keeps to its box as a single character does: moved down
-// when it reaches above it, up when below, as long as it fits.
+// when it reaches above it, up when below, as long as it fits; one taller
+// than kTallestShaped boxes is squeezed to that.
 TextLayout Canvas::shapedLayout(std::string_view text)
 {
     const ShapedRun run = faces_.shaper().shape(text);
@@ -36,6 +37,7 @@ TextLayout Canvas::shapedLayout(std::string_view text)
     for (TextLayout::Placed& placed : out.glyphs)
         placed.baseline += shift;
     out.reach = {std::min(0, top + shift), std::max(height, bottom + shift)};
+    condenseDown(out, kTallestShaped * height);
     return out;
 }
 

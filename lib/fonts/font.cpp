@@ -19,6 +19,7 @@
 #include "fonts/shaping.h"
 #include "charart/error.h"
 #include "fonts/face_stream.h"
+#include "text/units.h"
 
 namespace charart {
 
@@ -339,9 +340,10 @@ Glyph Font::render(char32_t c)
     ++rendered_;
     Glyph chosen;
     std::size_t chosenFace = kNoFace;
-    // An emoji is looked for in colour faces first.
+    // An emoji is looked for in colour faces first; a control is looked
+    // for nowhere.
     bool found = false;
-    for (int pass = prefersColourGlyph(c) ? 0 : 1; pass < 2 && !found; ++pass) {
+    for (int pass = isControl(c) ? 2 : prefersColourGlyph(c) ? 0 : 1; pass < 2 && !found; ++pass) {
     for (std::size_t i = 0; const FaceSource* source = faces_->at(i); ++i) {
         if (!source->mayHave(c))
             continue;
@@ -365,8 +367,8 @@ Glyph Font::render(char32_t c)
     }
     }
     if (chosenFace == kNoFace) {
-        // A blank character no face maps (a tab, say) stays blank rather than
-        // showing the missing-glyph box.
+        // A blank character no face maps stays blank rather than showing
+        // the missing-glyph box; a control takes a space's place.
         chosenFace = 0;
         load(0, drawsNothing(c) ? U' ' : c, chosen);
     }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 
 #include "charart/formats.h"
@@ -18,7 +19,7 @@ int chatColumnsOf(char32_t c)
     const bool combining = (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF) ||
                            (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
                            (c >= 0x200B && c <= 0x200F) || (c >= 0xE0100 && c <= 0xE01EF);
-    if (combining)
+    if (combining || isInvisibleFormat(c))
         return 0;
     return c >= 0xFF61 && c <= 0xFFEE ? 1 : 2;
 }
@@ -31,6 +32,20 @@ long long chatColumns(std::string_view text)
     for (std::size_t pos = 0; pos < text.size();)
         columns += chatColumnsOf(nextCodePoint(text, pos));
     return columns;
+}
+
+std::string fillStringProblem(std::string_view fill, std::string_view option)
+{
+    for (std::size_t pos = 0; pos < fill.size();) {
+        const char32_t c = nextCodePoint(fill, pos);
+        if (isControl(c)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            return std::string(option) + " holds the control character " + code +
+                   ": a fill string takes characters that show, not ones a terminal or a chat acts on";
+        }
+    }
+    return {};
 }
 
 std::string rampProblem(std::span<const std::string> ramp, std::string_view option)

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -243,6 +244,16 @@ ConversionRequest checked(ConversionRequest request)
 }
 
 }  // namespace
+
+std::string chatWidthWarning(const Conversion& conversion)
+{
+    const long long chat = conversion.request().pieces;
+    const long long pieces = conversion.plan().artSize().pieces;
+    if (chat <= 0 || pieces <= chat)
+        return {};
+    return "the rows are " + std::to_string(pieces) + " pieces wide, wider than the chat's " + std::to_string(chat) +
+           ", so the chat will break them; choose a smaller size, or leave the size to the chat";
+}
 
 Conversion::Conversion(FontLibrary& fonts, ConversionRequest request)
     : request_(checked(std::move(request))), plan_(cappedPlanFor(fonts, request_))

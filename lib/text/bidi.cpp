@@ -21,6 +21,64 @@ bool mayBeRightToLeft(char32_t c)
            (c >= 0x1E800 && c <= 0x1EFFF);
 }
 
+// FriBidi keeps explicit levels up to 125, but isolates nested past that
+// make it write outside its own stack. An opener raises the level by one or
+// two, so 60 of them stay within it.
+constexpr std::size_t kDeepestNesting = 60;
+
+bool opens(FriBidiCharType type)
+{
+    return type == FRIBIDI_TYPE_LRE || type == FRIBIDI_TYPE_RLE || type == FRIBIDI_TYPE_LRO ||
+           type == FRIBIDI_TYPE_RLO || type == FRIBIDI_TYPE_LRI || type == FRIBIDI_TYPE_RLI ||
+           type == FRIBIDI_TYPE_FSI;
+}
+
+bool isolates(FriBidiCharType type)
+{
+    return type == FRIBIDI_TYPE_LRI || type == FRIBIDI_TYPE_RLI || type == FRIBIDI_TYPE_FSI;
+}
+
+// Openers nested deeper than kDeepestNesting, and the closers that match
+// them, become boundary neutrals, which the algorithm passes over: text that
+// deep is laid out as at the deepest level kept. Closers match as the
+// algorithm matches them: a PDI closes its isolate and whatever is open
+// inside it, a PDF only an embedding directly open.
+void keepNestingShallow(std::vector<FriBidiCharType>& types)
+{
+    struct Open {
+        bool isolate;
+        bool dropped;
+    };
+    std::vector<Open> open;
+    std::size_t kept = 0;
+    std::size_t openIsolates = 0;
+    const auto close = [&] {
+        kept -= open.back().dropped ? 0 : 1;
+        openIsolates -= open.back().isolate ? 1 : 0;
+        const bool dropped = open.back().dropped;
+        open.pop_back();
+        return dropped;
+    };
+    for (FriBidiCharType& type : types) {
+        if (opens(type)) {
+            const bool dropped = kept >= kDeepestNesting;
+            open.push_back({isolates(type), dropped});
+            kept += dropped ? 0 : 1;
+            openIsolates += isolates(type) ? 1 : 0;
+            if (dropped)
+                type = FRIBIDI_TYPE_BN;
+        } else if (type == FRIBIDI_TYPE_PDF) {
+            if (!open.empty() && !open.back().isolate && close())
+                type = FRIBIDI_TYPE_BN;
+        } else if (type == FRIBIDI_TYPE_PDI && openIsolates > 0) {
+            while (!open.back().isolate)
+                close();
+            if (close())
+                type = FRIBIDI_TYPE_BN;
+        }
+    }
+}
+
 }  // namespace
 
 bool hasRightToLeft(std::string_view text)
@@ -65,6 +123,7 @@ VisualOrder visualOrder(const std::vector<std::string_view>& units)
     std::vector<FriBidiBracketType> brackets(characters.size());
     std::vector<FriBidiLevel> levels(characters.size());
     fribidi_get_bidi_types(characters.data(), length, types.data());
+    keepNestingShallow(types);
     fribidi_get_bracket_types(characters.data(), length, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON;
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0)

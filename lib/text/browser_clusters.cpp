@@ -97,7 +97,7 @@ std::size_t ClusterCursor::clusterEnd(std::size_t pos)
         breaker_ = std::move(breaker);
     }
     const auto end = std::upper_bound(breaker_->ends.begin(), breaker_->ends.end(), pos);
-    return end == breaker_->ends.end() ? text_.size() : *end;
+    return cutLongCluster(text_, pos, end == breaker_->ends.end() ? text_.size() : *end);
 }
 
 std::string composed(std::string_view cluster)

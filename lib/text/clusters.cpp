@@ -30,6 +30,10 @@ struct ClusterCursor::Breaker {
     // The iterator reads the text, so it is declared after it and goes first.
     Unique<UText> text;
     Unique<UBreakIterator> iterator;
+    // Where the last cluster cut short was cut, and where it really ends:
+    // the rest is walked from here without asking the rules again.
+    std::size_t cutAt = std::size_t(-1);
+    std::size_t uncutEnd = 0;
 };
 
 ClusterCursor::ClusterCursor(std::string_view text) : text_(text) {}
@@ -61,12 +65,22 @@ std::size_t ClusterCursor::clusterEnd(std::size_t pos)
             return next;  // without the rules, a character is a cluster
         breaker_ = std::move(breaker);
     }
-    const std::int32_t end = ubrk_following(breaker_->iterator.get(), std::int32_t(pos));
-    if (end == UBRK_DONE || std::size_t(end) <= pos)
-        return text_.size();
-    // A malformed byte is a cluster of its own, as it is a character of its
-    // own: the rules see it as U+FFFD too.
-    return std::size_t(end);
+    std::size_t end = text_.size();
+    if (pos == breaker_->cutAt) {
+        end = breaker_->uncutEnd;
+    } else {
+        // A malformed byte is a cluster of its own, as it is a character of
+        // its own: the rules see it as U+FFFD too.
+        const std::int32_t following = ubrk_following(breaker_->iterator.get(), std::int32_t(pos));
+        if (following != UBRK_DONE && std::size_t(following) > pos)
+            end = std::size_t(following);
+    }
+    const std::size_t cut = cutLongCluster(text_, pos, end);
+    if (cut < end) {
+        breaker_->cutAt = cut;
+        breaker_->uncutEnd = end;
+    }
+    return cut;
 }
 
 std::string composed(std::string_view cluster)

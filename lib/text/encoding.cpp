@@ -179,11 +179,6 @@ struct EncodedStream::Converter {
 
 namespace {
 
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 void appendCodePoint(char32_t c, std::string& out)
 {
     char name[16];
@@ -233,8 +228,10 @@ std::string TextEncoding::fromUtf8Showing(std::string_view text) const
             }
             continue;
         }
-        // C1 controls drive a terminal as C0 ones do.
-        if (c >= 0x80 && c <= 0x9F) {
+        // C1 controls drive a terminal as C0 ones do; bidi controls and the
+        // other invisible format characters would reorder or hide what the
+        // line says (a file name that reads backwards).
+        if ((c >= 0x80 && c <= 0x9F) || isInvisibleFormat(c)) {
             appendCodePoint(c, out);
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -166,6 +167,32 @@ std::size_t countUnits(std::string_view text)
     for (std::string_view unit; cursor.next(unit);)
         ++count;
     return count;
+}
+
+bool isInvisibleFormat(char32_t c)
+{
+    return c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0x13430 && c <= 0x1343F) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+           (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+std::size_t cutLongCluster(std::string_view text, std::size_t pos, std::size_t end)
+{
+    // A character takes a byte at least, so a short cluster needs no count.
+    if (end - pos <= kLongestCluster)
+        return end;
+    for (std::size_t count = 0; pos < end && count < kLongestCluster; ++count)
+        nextCodePoint(text, pos);
+    return std::min(pos, end);
+}
+
+bool fillsLongestCluster(std::string_view cluster)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < cluster.size() && count < kLongestCluster; ++count)
+        nextCodePoint(cluster, pos);
+    return count >= kLongestCluster;
 }
 
 void appendUtf8(char32_t c, std::string& out)

@@ -14,6 +14,19 @@ namespace charart {
 // makes progress.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
 
+// C0 and C1 controls and DEL: they keep their place in a text but draw
+// nothing, and no face is asked for them (bitmap faces map glyphs there).
+constexpr bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Format characters (Unicode's category Cf) that show nothing: the bidi
+// controls, zero-width spaces and joiners, the byte order mark, tags. The
+// few that show a mark of their own (U+00AD, the Arabic number signs) are
+// not among them, as glibc's wcwidth() counts them.
+bool isInvisibleFormat(char32_t c);
+
 // Appends the UTF-8 bytes of the code point `c` (at most U+10FFFF).
 void appendUtf8(char32_t c, std::string& out);
 

@@ -104,6 +104,8 @@ const LIBRARY_IN_CHINESE = [
   [/^invalid --chat '(.*?)': .*from (\d+)$/s, (m) => `聊天宽度 '${m[1]}' 无效：请选手机或电脑，或不少于 ${m[2]} 的字数。`],
   [/^a chat (\d+) characters wide is too narrow/, (m) => `聊天宽度 ${m[1]} 太窄：每行至少要能放下一个字。`],
   [/^invalid --threshold '(.*?)'/s, (m) => `阈值 '${m[1]}' 无效：请用 0 到 100 的整数。`],
+  [/^--(fg|bg) holds the control character (U\+[0-9A-F]+)/,
+   (m) => `${m[1] === "fg" ? "前景字符" : "背景字符"}含有控制字符 ${m[2]}：请只用看得见的字符。`],
 ];
 
 function told(message) {

@@ -46,9 +46,16 @@ long long knownDisplayColumns(std::string_view text);
 
 // Columns a text takes where chats show art, in a CJK font: an ASCII
 // character or a halfwidth form (U+FF61 to U+FFEE) one, a combining mark,
-// variation selector or zero-width character none, and any other
+// variation selector or invisible format character (see
+// isInvisibleFormat) none, and any other
 // character two, as CJK fonts draw ■, U+3000 and ideographs alike.
 long long chatColumns(std::string_view text);
+
+// Why `fill` cannot be a fill string, in a sentence naming `option`: it
+// holds a control character (C0, C1 or DEL), which a terminal or a chat
+// would take as a command, not as a character. Empty when it can. Every
+// front end checks its fill strings with this.
+std::string fillStringProblem(std::string_view fill, std::string_view option);
 
 // Why the strings of a tone ramp, darkest first, cannot make art (fewer
 // than two, more than kMostToneLevels, or not all as wide by

@@ -128,6 +128,13 @@ void fitToChat(ConversionRequest& request, const ChatSettings& chat, bool sizeCh
 std::string messageReport(std::string_view message, std::string_view lineEnding,
                           const std::optional<ChatMessage>& chat);
 
+// A warning for art made for a chat (see fitToChat) whose rows are wider
+// than the chat, as a size chosen by hand makes them when one character
+// takes more pieces than a line of the chat holds. Empty when the rows
+// fit, or the art is not for a chat.
+class Conversion;
+std::string chatWidthWarning(const Conversion& conversion);
+
 // The same rows in another form, written alongside the art: the command
 // line's --copy, which puts what a pipe would get on the clipboard.
 struct ArtCopy {

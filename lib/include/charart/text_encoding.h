@@ -26,7 +26,8 @@ public:
     std::string toUtf8(std::string_view text, std::string_view what = "input") const;
     std::string fromUtf8(std::string_view text) const;
     // For a message on a terminal: never fails. Each character the set
-    // cannot hold, and each C1 control, is written as its code point
+    // cannot hold, each C1 control, and each invisible format character
+    // (a bidi control, a zero-width space) is written as its code point
     // ("U+25A0"). Bytes that are not UTF-8 came from the command line in
     // the locale's own set: kept where they read there as characters that
     // are no controls, else written out ("\x85").
