@@ -34,6 +34,7 @@ import unittest
 from PIL import Image, ImageColor
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -906,7 +907,7 @@ class PageTest(unittest.TestCase):
         # The first load after it: the old copy's page, which reloads onto
         # the new build once offline.js has kept it whole; no click.
         d.refresh()
-        WebDriverWait(d, 60).until(
+        WebDriverWait(d, 60, ignored_exceptions=(WebDriverException,)).until(
             lambda d: d.execute_script("return document.querySelector('meta[name=charart-build]') !== null"))
         self.assertEqual(self.wait_for_art(), "done", self.status())
         self.assertEqual(self.memo(), art)
