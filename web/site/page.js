@@ -307,7 +307,7 @@ async function start(byUser) {
   actions.forEach((button) => { button.disabled = false; });
   say(text.size(answer.pieces, answer.rows, answer.milliseconds.toFixed(1))
       + (answer.missing ? text.missing(answer.missing) : "") + repaired);
-  status.classList.toggle("warning", Boolean(answer.missing));
+  status.classList.toggle("warning", Boolean(answer.missing || repaired));
   share(asked);
   if (byUser)
     navigator.clipboard.writeText(memo.textContent).then(() => say(status.textContent + text.andCopied),
