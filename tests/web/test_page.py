@@ -55,6 +55,8 @@ FACES = {
 FACES["sans"] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FACES["emoji"] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 SIZES = "ABCD"
+# Small inputs, each named after a fault it once caused.
+BAD_INPUTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "bad")
 # What the page may transfer, gzipped, until its first art.
 FIRST_ART_BUDGET = 400_000
 
@@ -985,7 +987,8 @@ class PageTest(unittest.TestCase):
         d = self.driver
         try:
             d.get("about:blank")
-            d.get(self.server.url + "#t=a%00b&f=F&s=0&h=1")
+            with open(os.path.join(BAD_INPUTS, "share-link-cut-at-nul.fragment")) as f:
+                d.get(self.server.url + f.read().strip())
             self.assertEqual(self.wait_for_art(), "done", self.status())
             self.assertEqual(d.execute_script("return document.getElementById('Edit1').value"), "a\0b")
             rows = self.memo().split("\r\n")
