@@ -55,8 +55,9 @@ FACES = {
 FACES["sans"] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FACES["emoji"] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 SIZES = "ABCD"
-# Small inputs, each named after a fault it once caused.
-BAD_INPUTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "bad")
+# Small inputs beside this file, each named after a fault it once caused
+# (tests/data/bad holds damaged pictures, each read by the picture tests).
+BAD_INPUTS = os.path.dirname(os.path.abspath(__file__))
 # What the page may transfer, gzipped, until its first art.
 FIRST_ART_BUDGET = 400_000
 
