@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charart/byte_sink.h"
@@ -247,6 +248,19 @@ TEST(Requests, ThePageNamesItsFallbackFacesAndHandsOverItsPicture)
     // A width past what a long long holds is no limit, as on the command line.
     EXPECT_EQ(web::pageRequest("墨", "■", "\u3000", "a.ttf", 0, 0, 1e30, "text", "\n", "", "horizontal", "").width,
               std::numeric_limits<long long>::max());
+}
+
+// The page hands its strings over with their length: a NUL (from a shared
+// link's %00) is one of the text's characters, as in a text piped to the
+// command line, not the end of it.
+TEST(Requests, ThePageKeepsAWholeTextWithANul)
+{
+    const std::string_view text("a\0b", 3);
+    const ConversionRequest request =
+        web::pageRequest(text, std::string_view("#\0", 2), ".", "a.ttf", 0, 0, 0, "text", "\n", "", "horizontal", "");
+    EXPECT_EQ(request.text, std::string(text));
+    EXPECT_EQ(request.ink, std::string("#\0", 2));
+    EXPECT_EQ(request.blank, ".");
 }
 
 TEST(Requests, ThePageRefusesWhatTheTablesDoNotName)

@@ -90,7 +90,7 @@ private:
 };
 
 // Refuses art too large for the page before any of it is made.
-void checkForPage(const Conversion& conversion)
+void refuseTooLarge(const Conversion& conversion)
 {
     const ConversionRequest& request = conversion.request();
     const ArtSize size = conversion.plan().artSize();
@@ -100,11 +100,24 @@ void checkForPage(const Conversion& conversion)
                                             std::to_string(size.rows * (size.pieces + 2) * pieceBytes >> 20) +
                                             " MB; the page shows up to " + std::to_string(kMostArtBytes >> 20) +
                                             " MB: shorten the text or choose a smaller size");
+}
+
+void checkForPage(const Conversion& conversion)
+{
+    refuseTooLarge(conversion);
+    const ConversionRequest& request = conversion.request();
     // What no face has draws as the face's missing-glyph box, as on the
     // command line; the page names it beside the art.
     lastMissing = missingCharacters(conversion.plan());
-    lastSize = size;
+    lastSize = conversion.plan().artSize();
     lastPaper = request.colours && request.colours->paper ? hexColour(*request.colours->paper) : "";
+}
+
+// The worker hands the text and the fill strings over with their length
+// in bytes: a NUL is one of the text's characters, not its end.
+std::string_view given(const char* bytes, std::size_t length)
+{
+    return {bytes, length};
 }
 
 // Runs `make` into lastBytes; 0, or 1 with the message in lastError.
@@ -133,20 +146,23 @@ extern "C" {
 // Converts `text` with the faces in `fontFiles` (see web::pageRequest())
 // at size `sizeChoice` in `format` (text, ansi, html or svg as charart-cli
 // writes them); a line break in the text starts a new line, as on the
-// command line. `inkColours`, `gradient` and `paper` are the values of
+// command line. `text`, `ink` and `blank` come with their length in bytes
+// (see given()). `inkColours`, `gradient` and `paper` are the values of
 // charart-cli's --ink, --gradient and --paper, an empty one not given.
 // Returns 0 with the bytes in charart_bytes(), or 1 with the message in
 // charart_error(). Characters that no face has are drawn as the first
 // face's missing-glyph box and listed in charart_missing().
-EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, const char* blank, const char* fontFiles,
-                                         int sizeChoice, int horizontal, double width, const char* format,
-                                         const char* lineEnding, const char* inkColours, const char* gradient,
-                                         const char* paper)
+EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, std::size_t textBytes, const char* ink,
+                                         std::size_t inkBytes, const char* blank, std::size_t blankBytes,
+                                         const char* fontFiles, int sizeChoice, int horizontal, double width,
+                                         const char* format, const char* lineEnding, const char* inkColours,
+                                         const char* gradient, const char* paper)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), withOptions(web::pageRequest(text, ink, blank, fontFiles, sizeChoice,
-                                                                          horizontal, width, format, lineEnding,
-                                                                          inkColours, gradient, paper, picture)));
+        const Conversion conversion(
+            fonts(), withOptions(web::pageRequest(given(text, textBytes), given(ink, inkBytes), given(blank, blankBytes),
+                                                  fontFiles, sizeChoice, horizontal, width, format, lineEnding,
+                                                  inkColours, gradient, paper, picture)));
         checkForPage(conversion);
         conversion.write(lastBytes);
     });
@@ -154,14 +170,16 @@ EMSCRIPTEN_KEEPALIVE int charart_convert(const char* text, const char* ink, cons
 
 // The same art as a picture, a pixel a piece in RGBA, for the page's PNG:
 // what charart-cli --image FILE.png saves for the same text.
-EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, const char* ink, const char* blank, const char* fontFiles,
-                                         int sizeChoice, int horizontal, double width, const char* inkColours,
-                                         const char* gradient, const char* paper)
+EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, std::size_t textBytes, const char* ink,
+                                         std::size_t inkBytes, const char* blank, std::size_t blankBytes,
+                                         const char* fontFiles, int sizeChoice, int horizontal, double width,
+                                         const char* inkColours, const char* gradient, const char* paper)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), withOptions(web::pageRequest(text, ink, blank, fontFiles, sizeChoice,
-                                                                          horizontal, width, "text", "\n",
-                                                                          inkColours, gradient, paper, picture)));
+        const Conversion conversion(
+            fonts(), withOptions(web::pageRequest(given(text, textBytes), given(ink, inkBytes), given(blank, blankBytes),
+                                                  fontFiles, sizeChoice, horizontal, width, "text", "\n", inkColours,
+                                                  gradient, paper, picture)));
         checkForPage(conversion);
         // Without colours, black on white as charart-cli --image draws.
         Pixels pixels(lastBytes, conversion.request().colours.value_or(ArtColours{}), lastSize);
@@ -169,17 +187,56 @@ EMSCRIPTEN_KEEPALIVE int charart_picture(const char* text, const char* ink, cons
     });
 }
 
+// What charart_convert() refuses as too large, told from the text and the
+// layout alone, before the worker fetches a single face for them: 0 when
+// the art fits the page, or when its size waits on the faces, and 1 with
+// the message in charart_error() when it does not fit. The arguments are
+// charart_convert()'s, without the faces.
+EMSCRIPTEN_KEEPALIVE int charart_check_size(const char* text, std::size_t textBytes, const char* ink,
+                                            std::size_t inkBytes, const char* blank, std::size_t blankBytes,
+                                            int sizeChoice, int horizontal, double width, const char* format,
+                                            const char* lineEnding, const char* inkColours, const char* gradient,
+                                            const char* paper)
+{
+    return answer([&] {
+        ConversionRequest request =
+            withOptions(web::pageRequest(given(text, textBytes), given(ink, inkBytes), given(blank, blankBytes), "",
+                                         sizeChoice, horizontal, width, format, lineEnding, inkColours, gradient,
+                                         paper, picture));
+        // A picture only ever makes the art larger than its text's grid,
+        // and reading it twice would cost a large one's time.
+        request.pictureBitmap = nullptr;
+        request.fit = false;
+        try {
+            refuseTooLarge(Conversion(fonts(), std::move(request)));
+        } catch (const Error& error) {
+            // A run of letters laid out across is as wide as its face
+            // draws it: with no face yet, the conversion checks its size.
+            if (error.kind() != Error::Kind::Resource)
+                throw;
+        }
+    });
+}
+
 // The characters of `text` that none of the faces in `fontFiles` has, each
 // once, UTF-8, into charart_missing(): the worker fetches the slices that
 // may have them before it converts. Returns 0, or 1 with the message in
 // charart_error().
-EMSCRIPTEN_KEEPALIVE int charart_find_missing(const char* text, const char* fontFiles)
+EMSCRIPTEN_KEEPALIVE int charart_find_missing(const char* text, std::size_t textBytes, const char* fontFiles)
 {
     return answer([&] {
-        const Conversion conversion(fonts(), web::pageRequest(text, "■", "\u3000", fontFiles, 0, 0, 0, "text", "\n",
-                                                              "", "", ""));
+        const Conversion conversion(fonts(), web::pageRequest(given(text, textBytes), "■", "\u3000", fontFiles, 0, 0,
+                                                              0, "text", "\n", "", "", ""));
         lastMissing = missingCharacters(conversion.plan());
     });
+}
+
+// Whether the face file at `path` opens: 0, or 1 with why not in
+// charart_error(). The worker checks each face slice as it comes, so that
+// a copy damaged in the browser's cache is fetched again.
+EMSCRIPTEN_KEEPALIVE int charart_open_face(const char* path)
+{
+    return answer([&] { fonts().fileFace(FontFile{path, 0}); });
 }
 
 // The characters of the last art that no face has, each once, UTF-8.

@@ -2,13 +2,17 @@
 // one, which it has anyway, before it fetches the shaping one.
 #include <emscripten.h>
 
+#include <cstddef>
+#include <string_view>
+
 #include "charart/shaping_need.h"
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int charart_needs_shaping(const char* text)
+// The text comes with its length in bytes: a NUL is one of its characters.
+EMSCRIPTEN_KEEPALIVE int charart_needs_shaping(const char* text, std::size_t textBytes)
 {
-    return charart::needsShaping(text) ? 1 : 0;
+    return charart::needsShaping(std::string_view(text, textBytes)) ? 1 : 0;
 }
 
 }

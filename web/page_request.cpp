@@ -57,10 +57,10 @@ long long widthOf(double width)
 
 }  // namespace
 
-ConversionRequest pageRequest(const char* text, const char* ink, const char* blank, const char* fontFiles,
-                              int sizeChoice, int horizontal, double width, const char* format,
-                              const char* lineEnding, const char* inkColours, const char* gradient,
-                              const char* paper, std::shared_ptr<const Bitmap> picture)
+ConversionRequest pageRequest(std::string_view text, std::string_view ink, std::string_view blank,
+                              const char* fontFiles, int sizeChoice, int horizontal, double width, const char* format,
+                              const char* lineEnding, const char* inkColours, const char* gradient, const char* paper,
+                              std::shared_ptr<const Bitmap> picture)
 {
     ConversionRequest request;
     request.colours = coloursNamed(inkColours, gradient, paper, picture != nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "charart/bitmap.h"
 #include "charart/request.h"
@@ -14,9 +15,9 @@ namespace charart::web {
 // lacks. The art is drawn on `picture`, as charart-cli -b draws on one,
 // when there is one; the ink colour picture needs it. Throws a usage Error
 // for a value the library's tables do not name.
-ConversionRequest pageRequest(const char* text, const char* ink, const char* blank, const char* fontFiles,
-                              int sizeChoice, int horizontal, double width, const char* format,
-                              const char* lineEnding, const char* inkColours, const char* gradient,
-                              const char* paper, std::shared_ptr<const Bitmap> picture = nullptr);
+ConversionRequest pageRequest(std::string_view text, std::string_view ink, std::string_view blank,
+                              const char* fontFiles, int sizeChoice, int horizontal, double width, const char* format,
+                              const char* lineEnding, const char* inkColours, const char* gradient, const char* paper,
+                              std::shared_ptr<const Bitmap> picture = nullptr);
 
 }  // namespace charart::web

@@ -17,10 +17,12 @@ import argparse
 import base64
 import functools
 import gzip
+import hashlib
 import html.parser
 import http.server
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,6 +34,7 @@ import unittest
 from PIL import Image, ImageColor
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -52,6 +55,9 @@ FACES = {
 FACES["sans"] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FACES["emoji"] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 SIZES = "ABCD"
+# Small inputs beside this file, each named after a fault it once caused
+# (tests/data/bad holds damaged pictures, each read by the picture tests).
+BAD_INPUTS = os.path.dirname(os.path.abspath(__file__))
 # What the page may transfer, gzipped, until its first art.
 FIRST_ART_BUDGET = 400_000
 
@@ -194,6 +200,51 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+def publish(site, folder):
+    """A copy of the site in `folder` as a static host holds it some time
+    after its upload: its own files dated a month back, which the browser's
+    HTTP cache takes as fresh for days; the faces linked, not copied."""
+    os.makedirs(folder)
+    month_ago = time.time() - 30 * 86400
+    for name in os.listdir(site):
+        source = os.path.join(site, name)
+        target = os.path.join(folder, name)
+        if os.path.isdir(source):
+            os.symlink(source, target)
+        else:
+            shutil.copyfile(source, target)
+            os.utime(target, (month_ago, month_ago))
+
+
+def publish_next_build(folder):
+    """A new build published over the one in `folder`: its index.html
+    changed, and its offline.js with a new version. Returns the name of the
+    offline copy the new build keeps."""
+    index = os.path.join(folder, "index.html")
+    with open(index, encoding="utf-8") as f:
+        page = f.read()
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(page.replace("<head>", '<head>\n<meta name="charart-build" content="next">', 1))
+    offline = os.path.join(folder, "offline.js")
+    with open(offline, encoding="utf-8") as f:
+        script = f.read()
+    name = re.search(r'const CACHE = "([^"]+)";', script).group(1) + "-next"
+    with open(offline, "w", encoding="utf-8") as f:
+        f.write(re.sub(r'const CACHE = "[^"]+";', 'const CACHE = "%s";' % name, script))
+    return name
+
+
+# The offline copy's names, and what each holds, as a script's answer.
+CACHED = """
+    const done = arguments[arguments.length - 1];
+    caches.keys().then(async (names) => {
+      const held = {};
+      for (const name of names)
+        held[name] = (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname);
+      done(held);
+    }, (error) => done({}));"""
 
 
 def start_browser(folder, language="zh-CN"):
@@ -829,6 +880,128 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.memo(), expected)
         finally:
             d.delete_network_conditions()
+            d.get(self.server.url)
+            self.wait_for_art()
+
+    def wait_until_kept(self, paths, timeout=60):
+        """Waits until the offline copy holds each of `paths` (absolute)."""
+        WebDriverWait(self.driver, timeout).until(
+            lambda d: all(any(path in held for held in d.execute_async_script(CACHED).values()) for path in paths))
+
+    def visit_published_site(self, name):
+        """A copy of the site, published in a folder of its own and served
+        from an origin of its own, visited until offline.js keeps it."""
+        folder = os.path.join(self.temp, name)
+        publish(self.site, folder)
+        server = Server(folder)
+        self.addCleanup(server.close)
+        self.driver.get(server.url)
+        self.assertEqual(self.wait_for_art(), "done", self.status())
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script("return navigator.serviceWorker.controller"))
+        self.wait_until_kept(["/index.html", "/charart.wasm", "/fonts/song/c0.ttf"])
+        return folder, server
+
+    def test_a_new_build_replaces_the_offline_copy(self):
+        d = self.driver
+        folder, server = self.visit_published_site("first-build")
+        art = self.memo()
+        kept = publish_next_build(folder)
+        del server.served[:]
+        # The first load after it: the old copy's page, which reloads onto
+        # the new build once offline.js has kept it whole; no click.
+        d.refresh()
+        WebDriverWait(d, 60, ignored_exceptions=(WebDriverException,)).until(
+            lambda d: d.execute_script("return document.querySelector('meta[name=charart-build]') !== null"))
+        self.assertEqual(self.wait_for_art(), "done", self.status())
+        self.assertEqual(self.memo(), art)
+        # Asked of the server, past the browser's HTTP cache, which still
+        # held the old build's pages as fresh.
+        for path in ("/index.html", "/page.js", "/worker.js", "/charart.js", "/charart.wasm"):
+            self.assertIn(path, server.served)
+        # The new copy alone, the old one dropped.
+        held = d.execute_async_script(CACHED)
+        self.assertEqual(list(held), [kept])
+        self.assertIn("/index.html", held[kept])
+        # And again, from the new copy.
+        d.refresh()
+        self.assertEqual(self.wait_for_art(), "done", self.status())
+        self.assertTrue(d.execute_script("return document.querySelector('meta[name=charart-build]') !== null"))
+        d.get(self.server.url)
+        self.wait_for_art()
+
+    def test_a_damaged_copy_is_fetched_again(self):
+        d = self.driver
+        folder, server = self.visit_published_site("damaged")
+        art = self.memo()
+        # The module and a face slice damaged where the browser keeps them.
+        d.execute_async_script("""
+            const [paths, done] = arguments;
+            caches.keys().then(async (names) => {
+              for (const name of names) {
+                const cache = await caches.open(name);
+                for (const path of paths)
+                  if (await cache.match(path))
+                    await cache.put(path, new Response(new Uint8Array(4096).fill(7),
+                                                       {headers: {"Content-Type": "application/wasm"}}));
+              }
+              done();
+            });""", ["/charart.wasm", "/fonts/song/c0.ttf"])
+        del server.served[:]
+        d.refresh()
+        self.assertEqual(self.wait_for_art(), "done", self.status())
+        self.assertEqual(self.memo(), art)
+        # Said, and fetched again from the server.
+        self.assertIn("charart.wasm", self.status())
+        self.assertIn("fonts/song/c0.ttf", self.status())
+        self.assertIn("/charart.wasm", server.served)
+        self.assertIn("/fonts/song/c0.ttf", server.served)
+        # The offline copy holds them whole again: the next load says nothing.
+        for path in ("charart.wasm", "fonts/song/c0.ttf"):
+            with open(os.path.join(folder, path), "rb") as f:
+                whole = hashlib.sha256(f.read()).hexdigest()
+            WebDriverWait(d, 30).until(lambda d: d.execute_async_script("""
+                const [path, done] = arguments;
+                caches.match(path).then(async (response) => {
+                  if (!response)
+                    return done("");
+                  const digest = await crypto.subtle.digest("SHA-256", await response.arrayBuffer());
+                  done([...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join(""));
+                });""", "/" + path) == whole)
+        d.refresh()
+        self.assertEqual(self.wait_for_art(), "done", self.status())
+        self.assertNotIn("charart.wasm", self.status())
+        d.get(self.server.url)
+        self.wait_for_art()
+
+    def test_a_huge_text_is_refused_before_its_faces_come(self):
+        # 20,000 distinct ideographs would need well over a hundred slices.
+        text = "".join(chr(0x4E00 + i) for i in range(20000))
+        start = len(self.server.served)
+        self.assertEqual(self.convert("F", "A", False, 0, text), "error")
+        self.assertIn("MB", self.status())
+        self.assertEqual([path for path in self.server.served[start:] if path.startswith("/fonts/")
+                          and not path.endswith(".json")], [])
+        self.assertEqual(self.memo(), "")
+        self.assertEqual(self.convert("F", "A", False, 0, "墨"), "done", self.status())
+
+    def test_shared_link_with_a_nul_draws_the_whole_text(self):
+        d = self.driver
+        try:
+            d.get("about:blank")
+            with open(os.path.join(BAD_INPUTS, "share-link-cut-at-nul.fragment")) as f:
+                d.get(self.server.url + f.read().strip())
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(d.execute_script("return document.getElementById('Edit1').value"), "a\0b")
+            rows = self.memo().split("\r\n")
+            # The art of the whole text: as large as the command line's
+            # for the same text piped to it, and not that of the "a" alone.
+            env = dict(os.environ, LC_ALL="C.UTF-8")
+            expected = subprocess.run([ARGS.cli, "--crlf", "-H", "-f", FACES["F"], "-s", "A"], input=b"a\0b",
+                                      check=True, capture_output=True, env=env).stdout.decode().split("\r\n")
+            self.assertEqual([len(row) for row in rows], [len(row) for row in expected])
+            self.assertEqual(self.convert("F", "A", True, 0, "a"), "done", self.status())
+            self.assertLess(len(self.memo()), len("\r\n".join(rows)))
+        finally:
             d.get(self.server.url)
             self.wait_for_art()
 

@@ -9,9 +9,22 @@ const PAGE = ["./", "index.html", "page.js", "page.css", "worker.js", "charart.j
               "manifest.webmanifest", "icon.svg", "icon-192.png", "icon-512.png", "fonts/slices.json",
               "fonts/gb2312.json"];
 
+// Straight from the server: the browser's HTTP cache may still hold the
+// build before, and a copy of one build's index.html with another's
+// module breaks the page until the next build.
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PAGE)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(PAGE.map((url) => new Request(url, { cache: "reload" }))))
+    .then(() => self.skipWaiting()));
 });
+
+// What is kept later is asked of the server too, which answers "not
+// modified" when the browser's copy is this build's; a request that says
+// how to use the HTTP cache (the worker's "reload" for a damaged copy)
+// keeps its own way.
+function fresh(request) {
+  return request.cache === "default" ? new Request(request, { cache: "no-cache" }) : request;
+}
 
 self.addEventListener("activate", (event) => {
   event.waitUntil(caches.keys()
@@ -27,7 +40,7 @@ self.addEventListener("message", (event) => {
     .filter((url) => url.origin === self.location.origin);
   event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(ours.map(async (url) => {
     if (!(await cache.match(url)))
-      await cache.add(url).catch(() => {});
+      await cache.add(fresh(new Request(url))).catch(() => {});
   }))));
 });
 
@@ -40,7 +53,7 @@ self.addEventListener("fetch", (event) => {
     const kept = await cache.match(event.request, { ignoreSearch: true });
     if (kept)
       return kept;
-    const response = await fetch(event.request);
+    const response = await fetch(fresh(event.request));
     if (response.ok)
       cache.put(event.request, response.clone()).catch(() => {});
     return response;

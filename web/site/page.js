@@ -24,6 +24,7 @@ const TEXTS = {
     andCopied: "，已复制到剪切板",
     cannotCopy: (why) => `无法复制到剪切板：${why}`,
     missing: (characters) => `；没有字体有这些字，画成了方框：${characters}`,
+    repaired: (files) => `；浏览器保存的 ${files} 已损坏，已重新下载`,
     stopped: (why) => `转换器停止了：${why}。请重新载入页面。`,
     tooLargePicture: "字符画太大，本浏览器无法做成图片。",
     noPng: "浏览器未能生成 PNG。",
@@ -46,6 +47,7 @@ const TEXTS = {
     andCopied: ", copied to the clipboard",
     cannotCopy: (why) => `Cannot copy to the clipboard: ${why}`,
     missing: (characters) => `; no face has these, drawn as boxes: ${characters}`,
+    repaired: (files) => `; the browser's copy of ${files} was damaged and was fetched again`,
     stopped: (why) => `The converter stopped: ${why}. Reload the page.`,
     tooLargePicture: "The art is too large for a picture in this browser.",
     noPng: "The browser could not make the PNG.",
@@ -160,6 +162,17 @@ function keepOffline(urls) {
   navigator.serviceWorker.ready.then((registration) => {
     if (registration.active)
       registration.active.postMessage({ keep: urls });
+  });
+}
+// A new build's offline.js takes over from the old one as soon as it has
+// kept the new build whole, and drops the old copy: a page of the old
+// build reloads then, unless its inputs were changed, so that it never
+// goes on with files of both.
+let inputsChanged = false;
+if ("serviceWorker" in navigator && navigator.serviceWorker.controller) {
+  navigator.serviceWorker.addEventListener("controllerchange", () => {
+    if (!inputsChanged)
+      location.reload();
   });
 }
 // Taken on after the first art, which it would otherwise compete with.
@@ -279,9 +292,11 @@ async function start(byUser) {
   const answer = await ask(asked);
   $("Button1").disabled = false;
   workOffline();
+  // A file the browser kept damaged, and the worker fetched again.
+  const repaired = answer.repaired && answer.repaired.length > 0 ? text.repaired(answer.repaired.join(", ")) : "";
   if (answer.message) {
     clearArt();
-    say(answer.ours ? answer.message : told(answer.message), true);
+    say((answer.ours ? answer.message : told(answer.message)) + repaired, true);
     return;
   }
   const art = decoder.decode(answer.bytes);
@@ -293,8 +308,8 @@ async function start(byUser) {
   shown = asked;
   actions.forEach((button) => { button.disabled = false; });
   say(text.size(answer.pieces, answer.rows, answer.milliseconds.toFixed(1))
-      + (answer.missing ? text.missing(answer.missing) : ""));
-  status.classList.toggle("warning", Boolean(answer.missing));
+      + (answer.missing ? text.missing(answer.missing) : "") + repaired);
+  status.classList.toggle("warning", Boolean(answer.missing || repaired));
   share(asked);
   if (byUser)
     navigator.clipboard.writeText(memo.textContent).then(() => say(status.textContent + text.andCopied),
@@ -482,6 +497,7 @@ function restore() {
 // by the browser as the file has it (no colour management), and handed to
 // the library in the worker as RGBA. Nothing is uploaded.
 async function takePicture(file) {
+  inputsChanged = true;
   const name = file.name || text.pasted;
   try {
     const bitmap = await createImageBitmap(file, { colorSpaceConversion: "none", premultiplyAlpha: "none" });
@@ -537,6 +553,7 @@ document.addEventListener("paste", (event) => {
   }
 });
 
+$("inputs").addEventListener("input", () => { inputsChanged = true; });
 $("chat").addEventListener("change", showChoices);
 $("tone").addEventListener("change", showChoices);
 

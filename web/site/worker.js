@@ -39,9 +39,58 @@ function slicesIndex() {
   return index;
 }
 
+// Files whose copy in the browser turned out damaged, fetched again since
+// the page last said so.
+const repaired = new Set();
+
+// Drops `url` from the page's offline copy (offline.js's caches), so that
+// the next fetch of it goes to the network.
+async function forget(url) {
+  if (typeof caches === "undefined")
+    return;
+  const absolute = new URL(url, self.location.href).href;
+  for (const name of await caches.keys())
+    await (await caches.open(name)).delete(absolute, { ignoreSearch: true });
+}
+
+// A module's script; one that does not even parse is a damaged copy,
+// dropped and fetched again once.
+async function importModuleScript(url) {
+  try {
+    importScripts(url);
+  } catch (error) {
+    if (!(error instanceof SyntaxError))
+      throw error;
+    await forget(url);
+    importScripts(url);
+    repaired.add(url);
+  }
+}
+
 // The index comes while the module's script does.
 slicesIndex();
-importScripts("charart.js");
+let smallScript = importModuleScript("charart.js");
+
+// Starts a module from its script's factory. A module that fails to
+// start from a copy of its .wasm that is no WebAssembly at all (a damaged
+// cache entry) gets that copy dropped and a new one from the network; any
+// other failure stands.
+async function startedModule(factory, wasm) {
+  try {
+    return await factory();
+  } catch (error) {
+    const kept = await fetch(wasm).then((response) => (response.ok ? response.arrayBuffer() : null), () => null);
+    if (!kept || WebAssembly.validate(kept))
+      throw error;
+    await forget(wasm);
+    const response = await fetch(wasm, { cache: "reload" });
+    if (!response.ok)
+      throw error;
+    const module = await factory({ wasmBinary: await response.arrayBuffer() });
+    repaired.add(wasm);
+    return module;
+  }
+}
 
 // The order the page's faces stand in for one another: the face asked for
 // first, then the faces nearest its style, then these: the Chinese faces,
@@ -59,9 +108,14 @@ function facesAfter(face) {
   return [...new Set([face, ...(NEAREST_FACES[face] || []), ...FACE_ORDER])];
 }
 
-function startModule() {
+async function startModule() {
+  await smallScript.catch(() => {
+    smallScript = importModuleScript("charart.js");
+    return smallScript;
+  });
+  const module = await startedModule(createCharart, "charart.wasm");
   // slice URL → its path in the module; the picture the module holds
-  return createCharart().then((module) => ({ module, slices: new Map(), picture: null }));
+  return { module, slices: new Map(), picture: null };
 }
 
 // The picture the page gave, as the browser decoded it (RGBA), kept here
@@ -97,11 +151,13 @@ let ready = startModule();
 // a text the small module says needs shaping (lib/fonts/shaping_need.cpp)
 // or once the page holds a picture, and kept from then on.
 let full = null;
-function startFullModule() {
-  importScripts("charart-full.js");
+async function startFullModule() {
+  if (typeof createCharartFull === "undefined")
+    await importModuleScript("charart-full.js");
   fetchedUrls.add("charart-full.js");
   fetchedUrls.add("charart-full.wasm");
-  return createCharartFull().then((module) => ({ module, slices: new Map(), picture: null }));
+  const module = await startedModule(createCharartFull, "charart-full.wasm");
+  return { module, slices: new Map(), picture: null };
 }
 
 // Whether each of the browser's grapheme clusters of `string` is a single
@@ -117,10 +173,10 @@ function clustersAreCharacters(string) {
 // only measured, in clusters, and the page's picture if it holds one.
 async function moduleFor(text, fills) {
   const small = await ready;
-  if (!picture && !call(small.module, "charart_needs_shaping", [text]) && fills.every(clustersAreCharacters))
+  if (!picture && !call(small.module, "charart_needs_shaping", [sized(text)]) && fills.every(clustersAreCharacters))
     return small;
   if (!full) {
-    full = Promise.resolve().then(startFullModule);
+    full = startFullModule();
     full.catch(() => { full = null; });
   }
   return full;
@@ -172,9 +228,9 @@ function sliceOf(index, face, c) {
 // ready, so that the two come over the network side by side.
 const sliceBytes = new Map();
 
-function fetchSlice(url) {
+function fetchSlice(url, cache) {
   if (!sliceBytes.has(url)) {
-    sliceBytes.set(url, fetch(url).then(async (response) => {
+    sliceBytes.set(url, fetch(url, { cache }).then(async (response) => {
       if (!response.ok)
         throw new Error(`${url}: ${response.status} ${response.statusText}`);
       const bytes = new Uint8Array(await response.arrayBuffer());
@@ -187,32 +243,52 @@ function fetchSlice(url) {
   return sliceBytes.get(url);
 }
 
+// Each slice is opened as it comes into a module: one that does not open
+// is a damaged copy, dropped and fetched again once from the network.
 async function slice(face, name, suffix, state) {
   const url = `fonts/${face}/${name}${suffix}`;
-  const bytes = await fetchSlice(url);
-  if (!state.slices.has(url)) {
-    const path = "/" + url;
+  const path = "/" + url;
+  const put = async (cache) => {
+    const bytes = await fetchSlice(url, cache);
     state.module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
     state.module.FS.writeFile(path, bytes);
-    state.slices.set(url, path);
+    return call(state.module, "charart_open_face", [path]) === 0;
+  };
+  if (state.slices.has(url))
+    return;
+  if (!(await put("default"))) {
+    sliceBytes.delete(url);
+    await forget(url);
+    if (!(await put("reload")))
+      throw new Error(state.module.ccall("charart_error", "string", [], []));
+    repaired.add(url);
   }
+  state.slices.set(url, path);
 }
 
-// Calls the module's `name` with `args`, each string put in its heap: a
-// long text would overflow the stack ccall copies strings onto.
+// A string the module takes with its length in bytes, so that a NUL in it
+// is one of its characters rather than its end.
+function sized(string) {
+  return { sized: string };
+}
+
+// Calls the module's `name` with `args`, each string put in its heap (a
+// long text would overflow the stack ccall copies strings onto), a sized()
+// one followed by its length.
 function call(module, name, args) {
   const pointers = [];
   try {
-    const values = args.map((value) => {
-      if (typeof value !== "string")
-        return value;
-      const size = module.lengthBytesUTF8(value) + 1;
-      const pointer = module._malloc(size);
+    const values = args.flatMap((value) => {
+      if (typeof value !== "string" && !(value && typeof value.sized === "string"))
+        return [value];
+      const string = typeof value === "string" ? value : value.sized;
+      const length = module.lengthBytesUTF8(string);
+      const pointer = module._malloc(length + 1);
       if (!pointer)
         throw new RangeError("Out of memory: shorten the text or choose a smaller size.");
       pointers.push(pointer);
-      module.stringToUTF8(value, pointer, size);
-      return pointer;
+      module.stringToUTF8(string, pointer, length + 1);
+      return typeof value === "string" ? [pointer] : [pointer, length];
     });
     return module.ccall(name, "number", values.map(() => "number"), values);
   } finally {
@@ -248,7 +324,7 @@ async function facesFor(request, state) {
       if (url.startsWith(prefix))
         files.push(path);
     if (i + 1 < order.length) {
-      if (call(state.module, "charart_find_missing", [request.text, files.join("\n")]))
+      if (call(state.module, "charart_find_missing", [sized(request.text), files.join("\n")]))
         throw new Error(state.module.ccall("charart_error", "string", [], []));
       const missing = new Set(state.module.ccall("charart_missing", "string", [], []));
       characters.splice(0, characters.length, ...characters.filter((c) => missing.has(c)));
@@ -261,15 +337,19 @@ async function facesFor(request, state) {
 // when the request asks for a picture; the module hands back its bytes.
 async function convert(request) {
   const state = await moduleFor(request.text, [request.ink, request.blank]);
-  const fontFiles = await facesFor(request, state);
   const { module } = state;
   givePicture(state);
   call(module, "charart_options", [request.chat || "", request.fit ? 1 : 0, request.threshold || "",
                                    request.dither || "", request.outline ? 1 : 0, request.invert ? 1 : 0]);
-  const started = performance.now();
-  const inputs = [request.text, request.ink, request.blank, fontFiles, request.size, request.horizontal ? 1 : 0,
-                  request.width];
+  const strings = [sized(request.text), sized(request.ink), sized(request.blank)];
+  const layout = [request.size, request.horizontal ? 1 : 0, request.width];
   const colours = [request.inkColour, request.gradient, request.paper];
+  // Art too large for the page is refused before a face is fetched for it.
+  if (call(module, "charart_check_size", [...strings, ...layout, request.format, request.lineEnding, ...colours]))
+    return { message: module.ccall("charart_error", "string", [], []) };
+  const fontFiles = await facesFor(request, state);
+  const started = performance.now();
+  const inputs = [...strings, fontFiles, ...layout];
   const failed = request.picture
     ? call(module, "charart_picture", [...inputs, ...colours])
     : call(module, "charart_convert", [...inputs, request.format, request.lineEnding, ...colours]);
@@ -300,6 +380,8 @@ onmessage = async (event) => {
       answer = { tables: JSON.parse(module.ccall("charart_tables", "string", [], [])) };
     } else {
       answer = await convert(request);
+      answer.repaired = [...repaired];
+      repaired.clear();
     }
   } catch (error) {
     // A module that trapped may have broken its own memory: the next
