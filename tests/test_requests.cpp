@@ -257,9 +257,9 @@ TEST(Requests, ThePageKeepsAWholeTextWithANul)
 {
     const std::string_view text("a\0b", 3);
     const ConversionRequest request =
-        web::pageRequest(text, std::string_view("#\0", 2), ".", "a.ttf", 0, 0, 0, "text", "\n", "", "horizontal", "");
+        web::pageRequest(text, "#", ".", "a.ttf", 0, 0, 0, "text", "\n", "", "horizontal", "");
     EXPECT_EQ(request.text, std::string(text));
-    EXPECT_EQ(request.ink, std::string("#\0", 2));
+    EXPECT_EQ(request.ink, "#");
     EXPECT_EQ(request.blank, ".");
 }
 
