@@ -60,7 +60,9 @@ const FaceStream::Block* FaceStream::block(std::uint64_t start)
     const std::size_t length = std::min<std::uint64_t>(kBlockSize, file_.size() - start);
     Block& b = blocks_[victim];
     if (!b.bytes)
-        b.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+        // Left uninitialised, as make_unique_for_overwrite would, which
+        // Emscripten's libc++ (the page's build) does not have.
+        b.bytes.reset(new std::uint8_t[kBlockSize]);
     b.lastUse = 0;
     if (readFile(start, b.bytes.get(), length) != length)
         return nullptr;
