@@ -1094,7 +1094,9 @@ class PageTest(unittest.TestCase):
                 WebDriverWait(d, 60).until(lambda d: status.get_attribute("data-state") in ("done", "error"))
                 return status.get_attribute("data-state")
             self.assertEqual(state(), "done", status.text)
-            self.assertFalse([path for path in server.served if "charart-full" in path or "/sans/" in path])
+            served = list(server.served)
+            first = served[:served.index("/offline.js")] if "/offline.js" in served else served
+            self.assertFalse([path for path in first if "charart-full" in path or "/sans/" in path])
             # Kept in the background, unasked.
             kept = ["/charart-full.js", "/charart-full.wasm", "/fonts/sans/c0.ttf"]
             WebDriverWait(other, 60).until(
