@@ -78,11 +78,15 @@ web: deps
 	JOBS=$(JOBS) web/build-site $(BUILD)-web $(BUILD)-wasm
 
 # The page in headless Chromium against charart-cli from the unit tests'
-# build: the same art byte for byte, copying, each download, bad input.
+# build: the same art byte for byte, copying, each download, bad input,
+# and axe-core's accessibility checks (from the npm registry, into
+# $(BUILD)-npm).
 test-web: web
 	cmake -S . -B $(BUILD)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARART_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-test -j $(JOBS) --target charart-cli
-	/usr/bin/python3 tests/web/test_page.py --site $(BUILD)-web --cli $(BUILD)-test/app/charart-cli
+	npm install --prefix $(BUILD)-npm --no-audit --no-fund axe-core@4
+	/usr/bin/python3 tests/web/test_page.py --site $(BUILD)-web --cli $(BUILD)-test/app/charart-cli \
+	  --axe $(BUILD)-npm/node_modules/axe-core/axe.min.js
 
 # Checks the package with lintian and its file list, installs it (as root,
 # or through sudo), uses it from another folder, and removes it again.

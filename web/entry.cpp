@@ -265,12 +265,15 @@ EMSCRIPTEN_KEEPALIVE int charart_set_picture(const std::uint8_t* rgba, int width
 
 // The form's options for the conversions that follow, as charart-cli
 // takes them (see web::PageOptions): --chat, and what is done to the
-// picture, --fit, --threshold, --dither, --outline and --invert. An empty
-// or 0 one is left out.
+// picture, --fit, --threshold, --dither, --outline, --invert, --levels,
+// --brightness, --contrast and --gamma, and --dots. An empty or 0 one is
+// left out.
 EMSCRIPTEN_KEEPALIVE void charart_options(const char* chat, int fit, const char* threshold, const char* dither,
-                                          int outline, int invert)
+                                          int outline, int invert, int dots, const char* levels,
+                                          const char* brightness, const char* contrast, const char* gamma)
 {
-    options = {chat, fit != 0, threshold, dither, outline != 0, invert != 0};
+    options = {chat, fit != 0, threshold, dither, outline != 0, invert != 0, dots != 0, levels, brightness, contrast,
+               gamma};
 }
 
 // Back to drawing on a blank surface.
@@ -280,8 +283,8 @@ EMSCRIPTEN_KEEPALIVE void charart_clear_picture()
 }
 
 // The lists the page offers, from the library's own tables, as JSON: the
-// formats, the sizes, the faces' items, the gradients, the chats' widths
-// and the dithers.
+// formats, the sizes, the faces' items, the gradients, the chats' widths,
+// the chat apps and the dithers.
 EMSCRIPTEN_KEEPALIVE const char* charart_tables()
 {
     static const std::string json = [] {
@@ -312,6 +315,11 @@ EMSCRIPTEN_KEEPALIVE const char* charart_tables()
         for (const ChatWidthEntry& entry : kChatWidthTable)
             out += std::string(&entry == kChatWidthTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
                    ",\"pieces\":" + std::to_string(entry.pieces) + ",\"meaning\":" + quoted(entry.meaning) + "}";
+        out += "],\"apps\":[";
+        for (const ChatAppEntry& entry : kChatAppTable)
+            out += std::string(&entry == kChatAppTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +
+                   ",\"pieces\":" + std::to_string(entry.pieces) + ",\"cap\":" + std::to_string(entry.cap) +
+                   ",\"unit\":" + quoted(countUnit(entry.counting)) + ",\"meaning\":" + quoted(entry.meaning) + "}";
         out += "],\"smallestChat\":" + std::to_string(kSmallestChatCell) + ",\"dithers\":[";
         for (const DitherEntry& entry : kDitherTable)
             out += std::string(&entry == kDitherTable.data() ? "" : ",") + "{\"name\":" + quoted(entry.name) +

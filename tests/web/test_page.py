@@ -137,7 +137,13 @@ CHATS = [
     ("F", "phone", "墨韵书坊"),
     ("H", "desktop", "春眠不觉晓 处处闻啼鸟"),
     ("E", "27", "Hei 黑体!"),
+    # An app's name: its line's width and its message's cap.
+    ("F", "discord", "墨韵书坊"),
+    ("H", "x", "墨"),
+    ("F", "wechat", "春眠不觉晓"),
 ]
+# The widths of the chats CHATS names, in pieces.
+CHAT_PIECES = {"phone": 15, "desktop": 40, "discord": 40, "x": 15, "wechat": 15}
 
 # What the page does to a picture against charart-cli -b with the same
 # options; the picture is the one from photo() below.
@@ -151,6 +157,27 @@ PHOTO_OPTIONS = [
     ("", 50, "outline", "", True, False, "", ["--fit", "--outline"]),
     ("墨", 0, "dither:floyd-steinberg", "", False, False, "", ["--dither", "floyd-steinberg"]),
     ("", 0, "dither:none", "", True, False, "phone", ["--fit", "--dither", "none", "--chat", "phone"]),
+]
+
+# The picture's tones and braille art against charart-cli with the same
+# options, on the picture from photo() below.
+TONE_OPTIONS = [
+    # text, width, page's options (set_page_options), charart-cli's options
+    ("", 40, {"fit": True, "levels": "auto"}, ["--fit", "--levels", "auto"]),
+    ("", 40, {"fit": True, "brightness": "30", "contrast": "-20"}, ["--fit", "--brightness", "30", "--contrast", "-20"]),
+    ("墨", 0, {"gamma": "2.5", "tone": "dither:atkinson"}, ["--gamma", "2.5", "--dither", "atkinson"]),
+    ("", 30, {"fit": True, "dots": True, "levels": "auto", "gamma": "0.5"},
+     ["--fit", "--dots", "--levels", "auto", "--gamma", "0.5"]),
+    ("", 0, {"fit": True, "dots": True, "chat": "telegram", "gamma": "0.8"},
+     ["--fit", "--dots", "--chat", "telegram", "--gamma", "0.8"]),
+]
+
+# Braille art of a text, without a picture.
+DOTS = [
+    # face, size, chat, text, charart-cli's options
+    ("F", "A", "", "墨韵", ["-f", FACES["F"], "-s", "A"]),
+    ("H", "A", "phone", "春眠不觉晓", ["-f", FACES["H"], "--chat", "phone"]),
+    ("E", "A", "discord", "Hei 黑体", ["-f", FACES["E"], "--chat", "discord"]),
 ]
 
 # Input the page refuses, and words its message must have, in Chinese.
@@ -268,6 +295,35 @@ def start_browser(folder, language="zh-CN"):
     return driver
 
 
+# Every text the page shows or reads out: its text nodes (hidden ones
+# too, which a choice shows), the title, aria-label, placeholder and alt
+# of each element, and the document's title; not what is marked as a name
+# (translate="no": the faces' names, the text and its art) nor code.
+SHOWN_TEXTS = """
+    const out = [document.title];
+    const named = (element) => element.closest('[translate="no"], code, script, style, datalist');
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode())
+      if (node.data.trim() && !named(node.parentElement))
+        out.push(node.data.trim());
+    for (const element of document.body.querySelectorAll('*'))
+      for (const attribute of ['title', 'aria-label', 'placeholder', 'alt'])
+        if (element.hasAttribute(attribute) && element.getAttribute(attribute).trim() && !named(element))
+          out.push(element.getAttribute(attribute).trim());
+    return out;"""
+
+# Chinese, and what Chinese punctuation and full-width forms are made of.
+CHINESE = re.compile("[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\uff00-\uffef]")
+# What stays as it is in Chinese: the command line's options and names, a
+# file's suffix, a colour's form, and a value typed as it is.
+NOT_WORDS = re.compile(r"charart(-cli)?|(?<![\w])--?[A-Za-z][\w-]*|\.\w+|#rrggbb|\b(?:rainbow|auto)\b")
+
+
+def english_words(text):
+    """The English words in `text`, names (capitalised) aside."""
+    return re.findall(r"\b[a-z]{3,}\b", NOT_WORDS.sub(" ", text))
+
+
 def cli(*arguments):
     """charart-cli's standard output, from a pipe in a UTF-8 locale."""
     env = dict(os.environ, LC_ALL="C.UTF-8")
@@ -335,7 +391,10 @@ class PageTest(unittest.TestCase):
         })
         cls.driver.get(cls.server.url)
         cls.wait_for_art(cls)
-        cls.first_art = list(cls.server.served)
+        # What the first art fetched: offline.js is asked for once it is
+        # made, and then keeps more in the background.
+        served = list(cls.server.served)
+        cls.first_art = served[:served.index("/offline.js")] if "/offline.js" in served else served
 
     @classmethod
     def tearDownClass(cls):
@@ -494,6 +553,19 @@ class PageTest(unittest.TestCase):
                                  d.execute_script("return document.documentElement.clientWidth"))
             self.assertEqual(self.memo().encode(), cli("--crlf", *cli_arguments(self.site, "F", "A", False, 0,
                                                                                 "墨韵书坊")))
+            # The art is under the inputs, and in view once made: its
+            # message and the top of the art, a tap away from the button.
+            for start in (0, 10000):
+                with self.subTest(scrolled_to=start):
+                    d.execute_script("window.scrollTo(0, arguments[0])", start)
+                    self.assertEqual(self.convert("F", "A", False, 0, "墨韵"), "done", self.status())
+                    seen = d.execute_script("""
+                        const art = document.getElementById('Memo1').getBoundingClientRect();
+                        const status = document.getElementById('status').getBoundingClientRect();
+                        return [status.top, art.top, window.innerHeight];""")
+                    status_top, art_top, height = seen
+                    self.assertGreaterEqual(status_top, 0, seen)
+                    self.assertLess(art_top + 100, height, seen)
             self.screenshot("web-phone.png")
         finally:
             d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
@@ -601,11 +673,18 @@ class PageTest(unittest.TestCase):
                 button.click()
                 self.wait_for_art()
 
-    def set_page_options(self, chat="", fit=False, tone="", threshold="", invert=False):
-        """The chat's width and the picture's options, as a user chooses
-        them; a number of characters is the chat's own number field."""
+    def set_page_options(self, chat="", fit=False, tone="", threshold="", invert=False, dots=False, levels="",
+                         brightness="0", contrast="0", gamma="1"):
+        """The chat's width, --dots and the picture's options, as a user
+        chooses them; a number of characters is the chat's own number
+        field."""
         self.driver.execute_script("""
-            const [chat, fit, tone, threshold, invert] = arguments;
+            const [chat, fit, tone, threshold, invert, dots, levels, brightness, contrast, gamma] = arguments;
+            document.getElementById('dots').checked = dots;
+            document.getElementById('levels').value = levels;
+            document.getElementById('brightness').value = brightness;
+            document.getElementById('contrast').value = contrast;
+            document.getElementById('gamma').value = gamma;
             const select = document.getElementById('chat');
             const number = /^\\d+$/.test(chat);
             select.value = number ? 'number' : chat;
@@ -617,7 +696,8 @@ class PageTest(unittest.TestCase):
             document.getElementById('tone').dispatchEvent(new Event('change'));
             if (threshold)
               document.getElementById('threshold').value = threshold;
-            document.getElementById('invert').checked = invert;""", chat, fit, tone, threshold, invert)
+            document.getElementById('invert').checked = invert;""", chat, fit, tone, threshold, invert, dots, levels,
+                                   brightness, contrast, gamma)
 
     def test_chat_widths_as_on_the_command_line(self):
         try:
@@ -633,7 +713,14 @@ class PageTest(unittest.TestCase):
                     expected = cli("--crlf", "--chat", chat, "-f", FACES[face], "--", text)
                     self.assertEqual(self.memo().encode(), expected)
                     self.assertLessEqual(max(len(row) for row in self.memo().split("\r\n")),
-                                         {"phone": 15, "desktop": 40}.get(chat) or int(chat))
+                                         CHAT_PIECES.get(chat) or int(chat))
+            # Art no cell fits into an app's cap is refused, in Chinese.
+            self.set_inputs("F", "A", False, 0, "春眠不觉晓")
+            self.set_page_options(chat="x")
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "Button1").click()
+            self.assertEqual(self.wait_for_art(), "error")
+            self.assertIn("的上限 280 个加权字符", self.status())
             # One too narrow is refused by the form, as its least value.
             self.set_page_options(chat="11")
             self.assertFalse(self.driver.execute_script("return document.getElementById('chatWidth').checkValidity()"))
@@ -642,7 +729,7 @@ class PageTest(unittest.TestCase):
 
     def test_shared_link_keeps_the_chat_width(self):
         try:
-            for chat, fragment in [("phone", "c=phone"), ("20", "c=20")]:
+            for chat, fragment in [("phone", "c=phone"), ("20", "c=20"), ("telegram", "c=telegram")]:
                 with self.subTest(chat=chat):
                     self.set_inputs("F", "A", False, 0, "春眠 不觉晓")
                     self.set_page_options(chat=chat)
@@ -715,6 +802,66 @@ class PageTest(unittest.TestCase):
                 self.wait_for_art()
             # The picture's options wait for the next picture, greyed out.
             self.assertFalse(self.driver.find_element(By.ID, "fit").is_enabled())
+
+    def test_chat_menu_lists_the_apps(self):
+        names = self.driver.execute_script(
+            "return [...document.getElementById('chat').options].map((option) => option.value)")
+        for app in ("discord", "telegram", "slack", "line", "whatsapp", "qq", "wechat", "x"):
+            self.assertIn(app, names)
+
+    def test_dots_on_a_text_as_on_the_command_line(self):
+        try:
+            for face, size, chat, text, options in DOTS:
+                with self.subTest(chat=chat, text=text):
+                    self.set_inputs(face, size, False, 0, text)
+                    self.set_page_options(chat=chat, dots=True)
+                    self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+                    self.driver.find_element(By.ID, "Button1").click()
+                    self.assertEqual(self.wait_for_art(), "done", self.status())
+                    expected = cli("--crlf", "--dots", *options, "--", text)
+                    self.assertEqual(self.memo().encode(), expected)
+            # Kept in the shared link.
+            link = self.driver.current_url
+            self.assertIn("d=1", link)
+            art = self.memo()
+            self.set_page_options()
+            self.driver.get("about:blank")
+            self.driver.get(link)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            self.assertEqual(self.memo(), art)
+            self.assertTrue(self.driver.find_element(By.ID, "dots").is_selected())
+        finally:
+            self.driver.get(self.server.url)
+            self.set_page_options()
+            self.wait_for_art()
+
+    def test_tone_options_as_on_the_command_line(self):
+        png = self.photo("tones.png")
+        face = ["-f", FACES["F"], "-s", "A"]
+        try:
+            self.set_inputs("F", "A", False, 0, "墨")
+            self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+            self.driver.find_element(By.ID, "picture").send_keys(png)
+            self.assertEqual(self.wait_for_art(), "done", self.status())
+            for text, width, page_options, options in TONE_OPTIONS:
+                with self.subTest(options=" ".join(options), text=text, width=width):
+                    self.set_inputs("F", "A", False, width, text)
+                    self.set_page_options(**page_options)
+                    self.driver.execute_script("document.getElementById('status').dataset.state = 'asked'")
+                    self.driver.find_element(By.ID, "Button1").click()
+                    self.assertEqual(self.wait_for_art(), "done", self.status())
+                    width_option = ["-w", str(width)] if width else []
+                    expected = cli("--crlf", *face, *width_option, "-b", png, *options, "--", text)
+                    self.assertEqual(self.memo().encode(), expected)
+            # The tones are kept in the shared link.
+            self.assertIn("ga=0.8", self.driver.current_url)
+        finally:
+            self.set_page_options()
+            button = self.driver.find_element(By.ID, "clearPicture")
+            if button.is_enabled():
+                button.click()
+                self.wait_for_art()
+            self.assertFalse(self.driver.find_element(By.ID, "levels").is_enabled())
 
     def test_first_art_fetches_little(self):
         sizes = {}
@@ -796,6 +943,56 @@ class PageTest(unittest.TestCase):
             self.assertEqual(d.execute_script("return document.getElementById('Memo1').style.background"), "")
         finally:
             d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_every_label_in_one_language(self):
+        # A picture held shows the picture's options, and a chat's number
+        # field its label.
+        self.set_page_options(chat="number")
+        try:
+            left = [t for t in self.driver.execute_script(SHOWN_TEXTS) if english_words(t)]
+            self.assertEqual(left, [], "English on the Chinese page")
+        finally:
+            self.set_page_options()
+        folder = tempfile.mkdtemp(dir=self.temp)
+        other = start_browser(folder, "en-GB")
+        try:
+            other.get(self.server.url)
+            status = other.find_element(By.ID, "status")
+            WebDriverWait(other, 60).until(lambda d: status.get_attribute("data-state") in ("done", "error"))
+            self.assertEqual(other.execute_script("return document.documentElement.lang"), "en")
+            left = [t for t in other.execute_script(SHOWN_TEXTS) if CHINESE.search(t)]
+            self.assertEqual(left, [], "Chinese on the English page")
+            # The faces' names stay as they are.
+            self.assertIn("F 宋体", other.find_element(By.ID, "faces").text)
+            self.assertIn("Convert", other.execute_script(SHOWN_TEXTS))
+        finally:
+            other.quit()
+
+    def accessibility_faults(self, driver):
+        """axe-core's violations on the page `driver` shows, each with the
+        elements at fault."""
+        with open(ARGS.axe, encoding="utf-8") as f:
+            driver.execute_script(f.read())
+        driver.set_script_timeout(120)
+        return driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document).then(
+              (result) => done(result.violations.map((v) => [v.id, v.help, v.nodes.map((n) => n.target.join(" "))])),
+              (error) => done(["axe failed", String(error)]));""")
+
+    def test_accessible_in_both_languages(self):
+        self.assertTrue(os.path.exists(ARGS.axe), "no axe-core at %s: make test-web installs it" % ARGS.axe)
+        self.assertEqual(self.convert("F", "A", False, 0, "墨韵"), "done", self.status())
+        self.assertEqual(self.accessibility_faults(self.driver), [])
+        folder = tempfile.mkdtemp(dir=self.temp)
+        other = start_browser(folder, "en-US")
+        try:
+            other.get(self.server.url)
+            status = other.find_element(By.ID, "status")
+            WebDriverWait(other, 60).until(lambda d: status.get_attribute("data-state") in ("done", "error"))
+            self.assertEqual(self.accessibility_faults(other), [])
+        finally:
+            other.quit()
 
     def test_shared_link_in_a_new_browser_in_english(self):
         inputs = ("H", "C", True, 12, "春眠 不觉晓")
@@ -882,6 +1079,51 @@ class PageTest(unittest.TestCase):
             d.delete_network_conditions()
             d.get(self.server.url)
             self.wait_for_art()
+
+    def test_pictures_and_other_scripts_with_the_server_stopped(self):
+        # A browser of its own on a server of its own: nothing it has is
+        # from another test. Its first art is Chinese only.
+        server = Server(self.site)
+        folder = tempfile.mkdtemp(dir=self.temp)
+        other = start_browser(folder)
+        stopped = False
+        try:
+            other.get(server.url)
+            status = other.find_element(By.ID, "status")
+            def state(d=other):
+                WebDriverWait(d, 60).until(lambda d: status.get_attribute("data-state") in ("done", "error"))
+                return status.get_attribute("data-state")
+            self.assertEqual(state(), "done", status.text)
+            served = list(server.served)
+            first = served[:served.index("/offline.js")] if "/offline.js" in served else served
+            self.assertFalse([path for path in first if "charart-full" in path or "/sans/" in path])
+            # Kept in the background, unasked.
+            kept = ["/charart-full.js", "/charart-full.wasm", "/fonts/sans/c0.ttf"]
+            WebDriverWait(other, 60).until(
+                lambda d: all(any(path in held for held in d.execute_async_script(CACHED).values()) for path in kept))
+            server.close()
+            stopped = True
+            # An Arabic word, shaped.
+            other.find_element(By.CSS_SELECTOR, 'input[name="rg1"][value="sans"]').click()
+            other.execute_script("document.getElementById('Edit1').value = arguments[0];"
+                                 "document.getElementById('status').dataset.state = 'asked'", "مرحبا")
+            other.find_element(By.ID, "Button1").click()
+            self.assertEqual(state(), "done", status.text)
+            self.assertEqual(other.execute_script("return document.getElementById('Memo1').textContent").encode(),
+                             cli("--crlf", *cli_arguments(self.site, "sans", "A", False, 0, "مرحبا")))
+            # A picture.
+            png = self.photo("offline.png")
+            other.find_element(By.CSS_SELECTOR, 'input[name="rg1"][value="F"]').click()
+            other.execute_script("document.getElementById('Edit1').value = '墨';"
+                                 "document.getElementById('status').dataset.state = 'asked'")
+            other.find_element(By.ID, "picture").send_keys(png)
+            self.assertEqual(state(), "done", status.text)
+            self.assertEqual(other.execute_script("return document.getElementById('Memo1').textContent").encode(),
+                             cli("--crlf", "-b", png, *cli_arguments(self.site, "F", "A", False, 0, "墨")))
+        finally:
+            other.quit()
+            if not stopped:
+                server.close()
 
     def wait_until_kept(self, paths, timeout=60):
         """Waits until the offline copy holds each of `paths` (absolute)."""
@@ -1017,8 +1259,13 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--screenshots", help="folder to keep the screenshots in")
+    parser.add_argument("--axe", help="axe-core's axe.min.js (make test-web installs it with npm into "
+                        "BUILD-npm); by default SITE's -web turned -npm")
     ARGS, rest = parser.parse_known_args()
     ARGS.cli = os.path.abspath(ARGS.cli)
+    if not ARGS.axe:
+        ARGS.axe = os.path.join(re.sub(r"-web$", "-npm", os.path.abspath(ARGS.site)),
+                                "node_modules", "axe-core", "axe.min.js")
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -38,6 +38,20 @@ const TEXTS = {
     toneAuto: "自动阈值 (Otsu)",
     toneDither: (name) => `抖动 ${name}`,
     toneOutline: "轮廓",
+    levelsNone: "不变",
+    levelsAuto: "自动拉伸",
+    app: (name, pieces, cap, unit) => `${name}（${pieces} 字，${cap} ${unit}）`,
+    appTitle: (pieces, cap, unit) => `每行 ${pieces} 字，一条消息最多 ${cap} ${unit}`,
+    units: { "characters": "个字符", "UTF-16 units": "个 UTF-16 单元", "weighted characters": "个加权字符" },
+    // The library's lists name their rows in English: here in Chinese.
+    gradients: { horizontal: "横向", vertical: "纵向", diagonal: "斜向" },
+    meanings: {
+      horizontal: "从左到右", vertical: "从上到下", diagonal: "从左上到右下",
+      phone: "手机上的消息气泡", desktop: "电脑上的聊天窗口",
+      "floyd-steinberg": "误差扩散，色调最细", atkinson: "误差扩散，对比更强", ordered: "规则的 Bayer 图案",
+      none: "在自动阈值处切分",
+    },
+    dithers: { "floyd-steinberg": "Floyd-Steinberg", atkinson: "Atkinson", ordered: "有序", none: "不抖动" },
   },
   en: {
     typeFirst: "Type the text to convert first.",
@@ -61,6 +75,19 @@ const TEXTS = {
     toneAuto: "automatic threshold (Otsu)",
     toneDither: (name) => `dither ${name}`,
     toneOutline: "outline",
+    levelsNone: "as they are",
+    levelsAuto: "stretched (auto)",
+    app: (name, pieces, cap, unit) => `${name} (${pieces}, ${cap} ${unit})`,
+    appTitle: (pieces, cap, unit) => `${pieces} characters a line, at most ${cap} ${unit} a message`,
+    units: {},
+    gradients: {},
+    meanings: {},
+    dithers: {},
+    dotsLabel: "Braille dots",
+    levelsLabel: "Levels",
+    brightnessLabel: "Brightness %",
+    contrastLabel: "Contrast %",
+    gammaLabel: "Gamma",
     chatLabel: "Chat width",
     chatWidthLabel: "Characters a line",
     fitLabel: "Fit the width",
@@ -70,25 +97,55 @@ const TEXTS = {
     footerMade: "The art is made in this page by charart's own library, compiled to WebAssembly: the same art as "
       + "charart-cli -f FACE --crlf with the face files below. Nothing is sent anywhere.",
     footerFaces: "Each face is cut into slices by character, and the page fetches only those its text needs; "
-      + "a character the face lacks comes from the face nearest its style (G 仿宋 and A 方正魏碑简体: F 宋体; "
-      + "B 方正行楷简体: H 楷体; C 方正行楷繁体: B 方正行楷简体, then H 楷体; D 方正康体简体: E 方正大黑简体), "
-      + "then from F 宋体, H 楷体 and E 方正大黑简体, in that order, and last from Sans and Emoji "
-      + "for other scripts and emoji:",
-    faceWeibei: "A 方正魏碑简体: Noto Serif CJK SC Bold (思源宋体), SIL Open Font License 1.1",
-    faceXingkai: "B 方正行楷简体: LXGW WenKai (霞鹜文楷), SIL Open Font License 1.1; "
-      + "its slices are named charart WenKai, as the licence asks of a changed font",
-    faceXingkaiFan: "C 方正行楷繁体: cwTeXKai (cwTeX 楷書), GNU GPL version 2 or later",
-    faceKang: "D 方正康体简体: cwTeXYen (cwTeX 圓體), GNU GPL version 2 or later",
-    faceFangsong: "G 仿宋: cwTeXFangSong (cwTeX 仿宋體), GNU GPL version 2 or later",
-    faceHei: "E 方正大黑简体: WenQuanYi Zen Hei (文泉驿正黑), GNU GPL version 2 with the font embedding exception; "
+      + "a character the face lacks comes from the face nearest its style (G and A: F; B: H; C: B, then H; "
+      + "D: E), then from F, H and E, in that order, and last from Sans and Emoji for other scripts and emoji:",
+    faceWeibei: ": Noto Serif CJK SC Bold, SIL Open Font License 1.1",
+    faceXingkai: ": LXGW WenKai, SIL Open Font License 1.1; its slices are named charart WenKai, "
+      + "as the licence asks of a changed font",
+    faceXingkaiFan: ": cwTeXKai, GNU GPL version 2 or later",
+    faceKang: ": cwTeXYen, GNU GPL version 2 or later",
+    faceHei: ": WenQuanYi Zen Hei, GNU GPL version 2 with the font embedding exception; "
       + "its Latin letters come from M+ FONTS, under their own licence",
-    faceSong: "F 宋体: AR PL UMing CN (文鼎PL细上海宋), Arphic Public License",
-    faceKai: "H 楷体: AR PL KaitiM GB (文鼎PL简中楷), Arphic Public License",
-    faceSans: "Sans: DejaVu Sans, for Latin, Greek, Hebrew and Arabic; Bitstream Vera's free licence",
-    faceEmoji: "Emoji: Noto Color Emoji, some faces, people, hearts and flags, in colour; SIL Open Font License",
+    faceSong: ": AR PL UMing CN, Arphic Public License",
+    faceFangsong: ": cwTeXFangSong, GNU GPL version 2 or later",
+    faceKai: ": AR PL KaitiM GB, Arphic Public License",
+    faceSans: ": DejaVu Sans, for Latin, Greek, Hebrew and Arabic; Bitstream Vera's free licence",
+    faceEmoji: ": Noto Color Emoji, some faces, people, hearts and flags, in colour; SIL Open Font License",
+    pageTitle: "Character art By tolvan27",
+    heading: "Character art",
+    pictureChoose: "Choose a picture:",
+    typeLabel: "Type the characters to convert:",
+    convert: "Convert",
+    convertTitle: "The art is copied to the clipboard once made",
+    facesLegend: "Face",
+    sizesLegend: "Size",
+    inkLabel: "Ink string:",
+    blankLabel: "Blank string:",
+    layoutLegend: "Layout",
+    horizontalLabel: "Across",
+    widthLabel: "Width",
+    coloursLegend: "Colours",
+    inkColourLabel: "Ink",
+    inkTitle: "charart-cli --ink: a CSS colour name or #rrggbb, a comma-separated gradient, or rainbow",
+    inkPlaceholder: "black",
+    gradientLabel: "Gradient",
+    paperLabel: "Paper",
+    paperTitle: "charart-cli --paper: a CSS colour name or #rrggbb",
+    paperPlaceholder: "white",
+    pictureLegend: "Picture",
+    pictureTitle: "charart-cli -b FILE; a picture can also be dropped or pasted",
+    clearPicture: "No picture",
+    brightnessTitle: "charart-cli --brightness: -100 to 100",
+    contrastTitle: "charart-cli --contrast: -100 to 100",
+    gammaTitle: "charart-cli --gamma: 0.1 to 10",
+    artLabel: "Character art",
+    copy: "Copy",
   },
 };
 const text = english ? TEXTS.en : TEXTS.zh;
+
+// The apps' names, by the name --chat gives them (fillLists).
+const appNames = {};
 
 // The library's messages the page can get, in Chinese.
 const LIBRARY_IN_CHINESE = [
@@ -104,6 +161,9 @@ const LIBRARY_IN_CHINESE = [
   [/^invalid gradient '(.*?)'/s, (m) => `渐变 '${m[1]}' 无效：请用 horizontal、vertical 或 diagonal。`],
   [/^Out of memory/, () => "内存不足：请缩短文字或选较小的字号。"],
   [/^invalid --chat '(.*?)': .*from (\d+)$/s, (m) => `聊天宽度 '${m[1]}' 无效：请选手机或电脑，或不少于 ${m[2]} 的字数。`],
+  [/^the art does not fit (\S+)'s cap of (\d+) (.+?): at its shortest, in (\d+)-pixel cells, it is (\d+) /s,
+   (m) => `字符画放不进 ${appNames[m[1]] || m[1]} 的上限 ${m[2]} ${TEXTS.zh.units[m[3]] || m[3]}：`
+     + `即使用 ${m[4]} 像素的格子也有 ${m[5]} ${TEXTS.zh.units[m[3]] || m[3]}。请缩短文字。`],
   [/^a chat (\d+) characters wide is too narrow/, (m) => `聊天宽度 ${m[1]} 太窄：每行至少要能放下一个字。`],
   [/^invalid --threshold '(.*?)'/s, (m) => `阈值 '${m[1]}' 无效：请用 0 到 100 的整数。`],
   [/^--(fg|bg) holds the control character (U\+[0-9A-F]+)/,
@@ -126,6 +186,9 @@ if (english) {
   document.documentElement.lang = "en";
   for (const element of document.querySelectorAll("[data-text]"))
     element.textContent = text[element.dataset.text];
+  for (const [key, attribute] of [["title", "title"], ["label", "aria-label"], ["placeholder", "placeholder"]])
+    for (const element of document.querySelectorAll(`[data-${key}]`))
+      element.setAttribute(attribute, text[element.dataset[key]]);
 }
 
 const worker = new Worker("worker.js");
@@ -181,7 +244,27 @@ function workOffline() {
   if (offlineAsked || !("serviceWorker" in navigator))
     return;
   offlineAsked = true;
-  navigator.serviceWorker.register("offline.js").catch(() => {});
+  navigator.serviceWorker.register("offline.js").then(keepForLater, () => {});
+}
+
+// What a later conversion may need that the first did not fetch, kept in
+// the background so that it works without the network too: the module
+// that reads pictures and shapes scripts, and the face that draws the
+// scripts the Chinese faces lack (the emoji face, several times its size,
+// is kept once used).
+const KEPT_FACES = ["sans"];
+async function keepForLater() {
+  try {
+    const { faces } = await (await fetch("fonts/slices.json")).json();
+    // A face's slices, and those of its rest, named after where each starts.
+    const slices = KEPT_FACES.flatMap((face) => {
+      const { slices: first, rest, suffix } = faces[face];
+      return [...first, ...rest.map((code) => "u" + code.toString(16))].map((name) => `fonts/${face}/${name}${suffix}`);
+    });
+    keepOffline(["charart-full.js", "charart-full.wasm", ...slices]);
+  } catch (error) {
+    // Kept when first used instead.
+  }
 }
 
 const memo = $("Memo1");
@@ -205,6 +288,7 @@ function request(format, lineEnding) {
     horizontal: !chat && $("horizontal").checked,
     width: chat ? 0 : width,
     chat,
+    dots: $("dots").checked,
     ...pictureOptions(),
     format,
     lineEnding,
@@ -224,10 +308,18 @@ function chatChosen() {
   return $("chatWidth").value.trim() || "0";
 }
 
+// A field's value, or "" for its default: the option left out.
+function changed(id) {
+  const value = $(id).value.trim();
+  return value === $(id).defaultValue ? "" : value;
+}
+
 // What is done to the picture, as charart-cli's --fit, --threshold,
-// --dither, --outline and --invert; none of them without a picture.
+// --dither, --outline, --invert, --levels, --brightness, --contrast and
+// --gamma; none of them without a picture.
 function pictureOptions() {
-  const none = { fit: false, threshold: "", dither: "", outline: false, invert: false };
+  const none = { fit: false, threshold: "", dither: "", outline: false, invert: false,
+                 levels: "", brightness: "", contrast: "", gamma: "" };
   if (!pictureHeld)
     return none;
   const tone = $("tone").value;
@@ -237,6 +329,10 @@ function pictureOptions() {
     dither: tone.startsWith("dither:") ? tone.slice("dither:".length) : "",
     outline: tone === "outline",
     invert: $("invert").checked,
+    levels: $("levels").value,
+    brightness: changed("brightness"),
+    contrast: changed("contrast"),
+    gamma: changed("gamma"),
   };
 }
 
@@ -251,7 +347,7 @@ function showChoices() {
   // A field hidden is disabled too, so that the form never waits on a
   // value no one can see.
   $("chatWidth").disabled = chat !== "number";
-  for (const id of ["fit", "tone", "invert"])
+  for (const id of ["fit", "tone", "invert", "levels", "brightness", "contrast", "gamma"])
     $(id).disabled = !pictureHeld;
   $("thresholdLabel").hidden = $("tone").value !== "threshold";
   $("threshold").disabled = !pictureHeld || $("tone").value !== "threshold";
@@ -278,7 +374,10 @@ let shown = null;  // the request Memo1 shows
 
 // `byUser`: the window copies the art as soon as it is made, and so does
 // the page when the browser lets it (a click, not the first art on loading).
-async function start(byUser) {
+// `bringIntoView`: on a phone the art is under the inputs, and is scrolled
+// to once made; not the first art on loading, which would scroll the
+// inputs away before anyone has filled them.
+async function start(byUser, bringIntoView = true) {
   const asked = request("text", "\r\n");
   // An empty text with a fitted picture is the picture alone, as with
   // charart-cli --fit -b FILE ''.
@@ -297,6 +396,8 @@ async function start(byUser) {
   if (answer.message) {
     clearArt();
     say((answer.ours ? answer.message : told(answer.message)) + repaired, true);
+    if (bringIntoView)
+      showArt();
     return;
   }
   const art = decoder.decode(answer.bytes);
@@ -310,10 +411,20 @@ async function start(byUser) {
   say(text.size(answer.pieces, answer.rows, answer.milliseconds.toFixed(1))
       + (answer.missing ? text.missing(answer.missing) : "") + repaired);
   status.classList.toggle("warning", Boolean(answer.missing || repaired));
+  if (bringIntoView)
+    showArt();
   share(asked);
   if (byUser)
     navigator.clipboard.writeText(memo.textContent).then(() => say(status.textContent + text.andCopied),
                                                           () => {});
+}
+
+// The status line and the art's top in the window, when the art's top is
+// out of it.
+function showArt() {
+  const top = memo.getBoundingClientRect().top;
+  if (top < 0 || top > window.innerHeight - 120)
+    status.scrollIntoView({ block: "start" });
 }
 
 // Memo1 in the colours of the html download: its spans, on its paper. The
@@ -416,6 +527,9 @@ const SHARED = [
   // key in the fragment, input
   ["t", "Edit1"], ["fg", "Edit2"], ["bg", "Edit3"], ["w", "width"],
   ["ink", "inkColour"], ["grad", "gradient"], ["paper", "paper"],
+  // The picture's tones: the link holds no picture, but the next one
+  // given is drawn so.
+  ["lv", "levels"], ["br", "brightness"], ["ct", "contrast"], ["ga", "gamma"],
 ];
 
 function fragmentOf(asked) {
@@ -439,6 +553,13 @@ function fragmentOf(asked) {
     values.set("grad", asked.gradient);
   if (asked.paper)
     values.set("paper", asked.paper);
+  if (asked.dots)
+    values.set("d", "1");
+  if ($("levels").value)
+    values.set("lv", $("levels").value);
+  for (const [key, id] of [["br", "brightness"], ["ct", "contrast"], ["ga", "gamma"]])
+    if (changed(id))
+      values.set(key, changed(id));
   return "#" + values.toString();
 }
 
@@ -470,8 +591,8 @@ function restore() {
     const value = values.get(key);
     if (input.tagName === "SELECT")
       input.value = [...input.options].some((option) => option.value === value) ? value : input.options[0].value;
-    else if (id === "width")
-      input.value = /^\d{1,20}$/.test(value || "") ? value : input.defaultValue;
+    else if (input.type === "number")
+      input.value = /^-?\d{1,20}(\.\d{1,20})?$/.test(value || "") ? value : input.defaultValue;
     else
       input.value = value ?? input.defaultValue;
   }
@@ -482,6 +603,7 @@ function restore() {
       choice.checked = true;
   }
   $("horizontal").checked = values.get("h") === "1";
+  $("dots").checked = values.get("d") === "1";
   const chat = values.get("c") || "";
   if (/^\d{1,20}$/.test(chat)) {
     $("chat").value = "number";
@@ -593,6 +715,9 @@ function radio(name, value, dataset, checked, item) {
   Object.assign(input.dataset, dataset);
   input.checked = checked;
   label.append(input, " " + item);
+  // A face's name, in either language.
+  if (name === "rg1")
+    label.translate = false;
   return label;
 }
 
@@ -604,7 +729,7 @@ async function fillLists() {
     say(answer.message, true);
     return false;
   }
-  const { faces, sizes, gradients, chats, smallestChat, dithers } = answer.tables;
+  const { faces, sizes, gradients, chats, apps, smallestChat, dithers } = answer.tables;
   for (const item of faces) {
     const letter = item[0];
     if (faceFiles[letter])
@@ -614,24 +739,33 @@ async function fillLists() {
     $("rg1").append(radio("rg1", face, { face }, false, item));
   sizes.forEach((item, index) => $("RadioGroup1").append(radio("RadioGroup1", String(index), {}, index === 0, item)));
   for (const { name, meaning } of gradients) {
-    const option = new Option(name, name);
-    option.title = meaning;
+    const option = new Option(text.gradients[name] || name, name);
+    option.title = text.meanings[name] || meaning;
     $("gradient").append(option);
   }
   $("chat").append(new Option(text.chatOff, ""));
   for (const { name, pieces, meaning } of chats) {
     const option = new Option(`${text.chats[name] || name} (${pieces})`, name);
-    option.title = meaning;
+    option.title = text.meanings[name] || meaning;
+    $("chat").append(option);
+  }
+  // The apps charart-cli's --chat names: each its line's width and its
+  // message's cap, counted its own way.
+  for (const { name, pieces, cap, unit, meaning } of apps) {
+    appNames[name] = meaning;
+    const option = new Option(text.app(meaning, pieces, cap, text.units[unit] || unit), name);
+    option.title = text.appTitle(pieces, cap, text.units[unit] || unit);
     $("chat").append(option);
   }
   $("chat").append(new Option(text.chatNumber, "number"));
+  $("levels").append(new Option(text.levelsNone, ""), new Option(text.levelsAuto, "auto"));
   $("chatWidth").min = String(smallestChat);
   // Automatic: --fit dithers a photograph and cuts a flat picture.
   $("tone").append(new Option(text.toneDefault, ""), new Option(text.toneThreshold, "threshold"),
                    new Option(text.toneAuto, "auto"));
   for (const { name, meaning } of dithers) {
-    const option = new Option(text.toneDither(name), "dither:" + name);
-    option.title = meaning;
+    const option = new Option(text.toneDither(text.dithers[name] || name), "dither:" + name);
+    option.title = text.meanings[name] || meaning;
     $("tone").append(option);
   }
   $("tone").append(new Option(text.toneOutline, "outline"));
@@ -643,5 +777,5 @@ fillLists().then((filled) => {
   if (!filled)
     return;
   restore();
-  start(false);
+  start(false, false);
 });

@@ -340,7 +340,9 @@ async function convert(request) {
   const { module } = state;
   givePicture(state);
   call(module, "charart_options", [request.chat || "", request.fit ? 1 : 0, request.threshold || "",
-                                   request.dither || "", request.outline ? 1 : 0, request.invert ? 1 : 0]);
+                                   request.dither || "", request.outline ? 1 : 0, request.invert ? 1 : 0,
+                                   request.dots ? 1 : 0, request.levels || "", request.brightness || "",
+                                   request.contrast || "", request.gamma || ""]);
   const strings = [sized(request.text), sized(request.ink), sized(request.blank)];
   const layout = [request.size, request.horizontal ? 1 : 0, request.width];
   const colours = [request.inkColour, request.gradient, request.paper];
