@@ -172,6 +172,12 @@ TEST(HostileInput, OptionsThatOnceSlippedThroughAreCaughtOnATerminal)
     EXPECT_NE(r.out, "");
     EXPECT_EQ(r.err, "charart-cli: warning: the rows are 400 pieces wide, wider than the chat's 12, so the chat "
                      "will break them; choose a smaller size, or leave the size to the chat\n");
+
+    // Braille art holds two pieces a character: a chat's width in braille
+    // characters is no cause for that warning.
+    r = terminal({"--dots", "--chat", "phone", "墨韵"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(HostileInput, DamagedHeadersFailAtOnceOrLoad)

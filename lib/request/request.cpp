@@ -248,10 +248,11 @@ ConversionRequest checked(ConversionRequest request)
 std::string chatWidthWarning(const Conversion& conversion)
 {
     const long long chat = conversion.request().pieces;
-    const long long pieces = conversion.plan().artSize().pieces;
+    // Counted as written: braille art holds two pieces a character.
+    const long long pieces = conversion.style().size.pieces;
     if (chat <= 0 || pieces <= chat)
         return {};
-    return "the rows are " + std::to_string(pieces) + " pieces wide, wider than the chat's " + std::to_string(chat) +
+    return "the rows are " + std::to_string(pieces) + (conversion.request().dots ? " characters" : " pieces") + " wide, wider than the chat's " + std::to_string(chat) +
            ", so the chat will break them; choose a smaller size, or leave the size to the chat";
 }
 
