@@ -329,9 +329,10 @@ void PictureGroup::bind(OptionBinder& binder)
     binder.value(OptionId::Outline, [this](const std::string&) { chooseTone(ToneMethod::Outline, "--outline"); });
     binder.flag(OptionId::Invert, invert);
     binder.flag(OptionId::Fit, fit);
-    for (const auto& [id, option] : {std::pair{OptionId::Levels, "--levels"}, std::pair{OptionId::Brightness, "--brightness"},
-                                     std::pair{OptionId::Contrast, "--contrast"}, std::pair{OptionId::Gamma, "--gamma"}})
-        binder.value(id, [this, option](const std::string& value) {
+    for (const auto& [id, name] : {std::pair{OptionId::Levels, "--levels"}, std::pair{OptionId::Brightness, "--brightness"},
+                                   std::pair{OptionId::Contrast, "--contrast"}, std::pair{OptionId::Gamma, "--gamma"}})
+        // A structured binding is copied by name: clang 14 cannot capture one.
+        binder.value(id, [this, option = name](const std::string& value) {
             adjustToneOption(adjustment, option, value);
             adjustmentOption = option;
         });
